@@ -1,0 +1,58 @@
+#include <cstdint>
+#include <string_view>
+
+#include "../console.h"
+#include "../gbk.h"
+#include "../sys.h"
+#include "board.h"
+#include "grid.h"
+
+namespace {
+
+constexpr std::string_view kHeading = "请输入你需要的棋盘规格: \n"_gbk;
+constexpr std::string_view kLengthPrompt = "请出入棋盘长度: "_gbk;
+constexpr std::string_view kWidthPrompt = "请输入棋盘宽度: "_gbk;
+constexpr std::string_view kRefused = "输入错误,请输入正数"_gbk;
+constexpr std::string_view kHeader = "***自定义棋盘规格为%d ×%d***"_gbk;
+constexpr std::string_view kNewline = "\n";
+
+static_assert(kHeading.size() == 25 && kLengthPrompt.size() == 16 &&
+              kWidthPrompt.size() == 16 && kRefused.size() == 19 &&
+              kHeader.size() == 29);
+
+// Reads one side of the board.  Returns whether a positive number was
+// read; anything else is refused.  The input ending here ends the process,
+// since no board can be drawn.
+bool read_side(std::int32_t& side) {
+  Read r = read_int(side);
+  if (r == Read::kEnd) sys_fail("input ended before the board size was complete", 0);
+  return r == Read::kNumber && side > 0;
+}
+
+}  // namespace
+
+void f2() {
+  std::int32_t length;
+  std::int32_t width;
+  bool retry;
+  do {
+    retry = false;
+    put_line(kHeading);
+    put_text(kLengthPrompt);
+    bool length_ok = read_side(length);
+    put_line(kNewline);
+    put_text(kWidthPrompt);
+    bool width_ok = read_side(width);
+    put_line(kNewline);
+    if (!length_ok || !width_ok) {
+      put_text(kRefused);
+      retry = true;
+      put_line(kNewline);
+    }
+  } while (retry);
+  put_format(kHeader, {length, width});
+  put_line(kNewline);
+  // 2147483647 + 1 rows or columns still fit the grid writer's counters.
+  put_grid(static_cast<std::uint32_t>(length) + 1,
+           static_cast<std::uint32_t>(width) + 1, 0);
+}

@@ -1,0 +1,37 @@
+// goboard: draws the grid of a Go board in box-drawing characters on a
+// GBK console, from a numbered menu.
+
+#include <cstdint>
+#include <string_view>
+
+#include "board/board.h"
+#include "console.h"
+#include "gbk.h"
+
+namespace {
+
+constexpr std::string_view kMenu[] = {
+    "************菜单**************\n"_gbk,
+    "****请选择需要打印的围棋棋盘****\n"_gbk,
+    "打印默认棋盘请输入1\n"_gbk,
+    "打印自定义棋盘请输入2\n"_gbk,
+    "退出请输入0\n"_gbk,
+};
+
+}  // namespace
+
+int main() {
+  for (;;) {
+    for (std::string_view line : kMenu) put_line(line);
+    std::int32_t choice;
+    Read r = read_int(choice);
+    if (r == Read::kEnd) quit(0);
+    if (r != Read::kNumber) continue;  // the menu again, without a word
+    if (choice == 1)
+      f1();
+    else if (choice == 2)
+      f2();
+    else if (choice == 0)
+      quit(0);
+  }
+}
