@@ -81,11 +81,12 @@ bool splice_run(const char* unit, std::size_t n, std::uint64_t copies) {
   return true;
 }
 
-// Makes unread input available, writing out the output first, since the
-// read may wait for the user.  Returns false at the end of the input.
+// Makes unread input available.  The output is written out first, since
+// the read may wait for the user, and the input's end may end the process.
+// Returns false at the end of the input.
 bool fill() {
-  if (in.ended) return false;
   out_flush();
+  if (in.ended) return false;
   in.pos = 0;
   in.end = sys_read(in.buf, sizeof in.buf);
   in.ended = in.end == 0;

@@ -1,0 +1,86 @@
+// The custom board's dialogue.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../src/board/board.h"
+#include "expected.h"
+#include "memory_console.h"
+
+namespace {
+
+using dialogue::board;
+using dialogue::pass;
+using dialogue::refused;
+
+TEST(Dialogue, TextsHaveTheirSizes) {
+  EXPECT_EQ(pass().size() + refused().size(), 83u);
+  EXPECT_EQ(board(2, 3).size(), 118u);
+}
+
+struct DialogueCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+TEST(Dialogue, Answers) {
+  const std::string R = pass() + refused();
+  const DialogueCase cases[] = {
+      {"1 x 1: corners only", "1\n1\n", board(1, 1)},
+      {"2 x 3", "2\n3\n", board(2, 3)},
+      {"1 x 5: no middle row", "1\n5\n", board(1, 5)},
+      {"5 x 1: no inner column", "5\n1\n", board(5, 1)},
+      {"18 x 18 is 19 x 19", "18\n18\n", board(18, 18)},
+      {"length 0", "0\n5\n2\n2\n", R + board(2, 2)},
+      {"width -1", "5\n-1\n2\n2\n", R + board(2, 2)},
+      {"both refused twice", "0 0\n-3 -3\n1 2\n", R + R + board(1, 2)},
+      {"length not a number", "abc\n5\n1 1\n", R + board(1, 1)},
+      {"width not a number, rest of line gone", "5\nx 7\n1 1\n", R + board(1, 1)},
+      {"length out of range", "2147483648\n5\n1 1\n", R + board(1, 1)},
+      {"width out of range", "5 4294967297\n1 1\n", R + board(1, 1)},
+      {"two answers on the length's line", "3 4\n", board(3, 4)},
+      {"plus and zeros", "+02 003\n", board(2, 3)},
+  };
+  for (std::size_t read_size : {std::size_t{1}, std::size_t{1} << 16}) {
+    for (const DialogueCase& c : cases) {
+      Session s = run_session(c.input, f2, {.read_size = read_size});
+      EXPECT_TRUE(s.out == c.expected) << c.name;
+      EXPECT_EQ(s.status, kReturned) << c.name;
+      EXPECT_EQ(s.err, "") << c.name;
+    }
+  }
+}
+
+TEST(Dialogue, EndOfInputEndsWithStatusOne) {
+  const std::string heading = to_gbk("请输入你需要的棋盘规格: \n\n");
+  const std::string length = to_gbk("请出入棋盘长度: ");
+  const std::string width = to_gbk("请输入棋盘宽度: ");
+  const DialogueCase cases[] = {
+      {"at the length", "", heading + length},
+      {"at the length after blanks", " \n ", heading + length},
+      {"at the width", "3\n", heading + length + "\n\n" + width},
+      {"after a width that is not a number", "3 x", pass() + refused() + heading + length},
+      {"after a refused pass", "0 0\n", pass() + refused() + heading + length},
+  };
+  for (const DialogueCase& c : cases) {
+    Session s = run_session(c.input, f2);
+    EXPECT_EQ(s.out, c.expected) << c.name;
+    EXPECT_EQ(s.status, 1) << c.name;
+    EXPECT_EQ(s.err, "goboard: input ended before the board size was complete\n")
+        << c.name;
+  }
+}
+
+// The largest size is accepted and streamed; the reader here stops after
+// the first megabyte.
+TEST(Dialogue, LargestWidthIsDrawn) {
+  Session s = run_session("1 2147483647\n", f2, {.output_limit = 1 << 20});
+  std::string start = pass() + dialogue::header(1, 2147483647) + to_gbk("┏┯┯┯");
+  ASSERT_EQ(s.out.size(), 1u << 20);
+  EXPECT_EQ(s.out.substr(0, start.size()), start);
+  EXPECT_EQ(s.status, 1);
+}
+
+}  // namespace

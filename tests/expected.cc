@@ -1,0 +1,79 @@
+#include "expected.h"
+
+#include <iconv.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+std::string to_gbk(std::string_view utf8) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no GBK converter");
+  std::string in(utf8);
+  std::string out(in.size() * 2 + 1, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t src_left = in.size();
+  std::size_t dst_left = out.size();
+  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1) || src_left != 0)
+    throw std::runtime_error("not convertible to GBK: " + in);
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+std::string menu() {
+  return to_gbk(
+      "************菜单**************\n\n"
+      "****请选择需要打印的围棋棋盘****\n\n"
+      "打印默认棋盘请输入1\n\n"
+      "打印自定义棋盘请输入2\n\n"
+      "退出请输入0\n\n");
+}
+
+std::string grid(std::uint64_t rows, std::uint64_t columns, std::size_t indent) {
+  static const char* const kUtf8[3][3] = {
+      {"┏", "┯", "┓"}, {"┠", "┼", "┨"}, {"┗", "┷", "┛"}};
+  std::string glyphs[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) glyphs[r][c] = to_gbk(kUtf8[r][c]);
+  std::string out;
+  for (std::uint64_t r = 0; r < rows; ++r) {
+    int row = r == 0 ? 0 : r == rows - 1 ? 2 : 1;
+    out.append(indent, ' ');
+    for (std::uint64_t c = 0; c < columns; ++c)
+      out += glyphs[row][c == 0 ? 0 : c == columns - 1 ? 2 : 1];
+    out += '\n';
+  }
+  return out;
+}
+
+std::string default_board() {
+  std::string indent(20, ' ');
+  return "\n" + indent + to_gbk("************默认围棋棋盘************") + "\n" +
+         indent + to_gbk("************规格: 19 ×19***********") + "\n\n" +
+         grid(19, 19, 20);
+}
+
+namespace dialogue {
+
+std::string pass() {
+  return to_gbk("请输入你需要的棋盘规格: \n\n") + to_gbk("请出入棋盘长度: ") + "\n\n" +
+         to_gbk("请输入棋盘宽度: ") + "\n\n";
+}
+
+std::string refused() { return to_gbk("输入错误,请输入正数") + "\n\n"; }
+
+std::string header(std::int64_t length, std::int64_t width) {
+  return to_gbk("***自定义棋盘规格为" + std::to_string(length) + " ×" +
+             std::to_string(width) + "***") +
+         "\n\n";
+}
+
+std::string board(std::int64_t length, std::int64_t width) {
+  return pass() + header(length, width) +
+         grid(static_cast<std::uint64_t>(length) + 1,
+              static_cast<std::uint64_t>(width) + 1, 0);
+}
+
+}  // namespace dialogue

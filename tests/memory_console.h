@@ -1,0 +1,33 @@
+// Runs parts of goboard against a console in memory: the input is a
+// string, the output is collected, and the end of the process returns to
+// the test.
+
+#ifndef GOBOARD_TESTS_MEMORY_CONSOLE_H_
+#define GOBOARD_TESTS_MEMORY_CONSOLE_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct SessionOptions {
+  std::size_t read_size = 1 << 16;       // the most that one read returns
+  std::size_t output_limit = 1u << 26;   // past this, writes fail as on a full disk
+  bool splice = false;                   // whether standard output is a pipe
+};
+
+inline constexpr int kReturned = -1;
+
+struct Session {
+  std::string out;
+  std::string err;
+  int status = kReturned;  // the exit status, or kReturned if body returned
+  int reads_after_end = 0;  // reads asked for after one had returned 0
+  int writes = 0;           // write and splice calls that reached the sink
+};
+
+// Runs body with input on standard input.  If body returns, what it left
+// in the output buffer is written out.
+Session run_session(std::string_view input, void (*body)(),
+                    const SessionOptions& options = {});
+
+#endif  // GOBOARD_TESTS_MEMORY_CONSOLE_H_

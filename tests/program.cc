@@ -1,0 +1,119 @@
+#include "program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+// A file holding text, positioned at its start.
+int file_with(std::string_view text) {
+  FILE* f = tmpfile();
+  if (f == nullptr) throw std::runtime_error("tmpfile");
+  int fd = dup(fileno(f));
+  fclose(f);
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) throw std::runtime_error("write to temporary file");
+    done += static_cast<std::size_t>(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string read_all(int fd) {
+  std::string s;
+  char buf[1 << 16];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0) throw std::runtime_error("read");
+    s.append(buf, static_cast<std::size_t>(n));
+  }
+  return s;
+}
+
+// Starts the program with the given descriptors as its standard streams;
+// out < 0 closes standard output.
+int spawn(int in, int out, int err) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(in, 0);
+    dup2(err, 2);
+    if (out >= 0)
+      dup2(out, 1);
+    else
+      close(1);
+    execl(GOBOARD_PROGRAM, "goboard", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
+void wait_program(int pid, Outcome& run) {
+  int status;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+int start_program(std::string_view input, int* out_fd) {
+  int in = file_with(input);
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int pid = spawn(in, p[1], 2);
+  close(in);
+  close(p[1]);
+  *out_fd = p[0];
+  return pid;
+}
+
+Outcome run_program(std::string_view input, Target target) {
+  Outcome run;
+  int in = file_with(input);
+  int err = file_with("");
+  int out = -1;
+  int p[2] = {-1, -1};
+  switch (target) {
+    case Target::kPipe:
+      if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+      out = p[1];
+      break;
+    case Target::kFile:
+      out = file_with("");
+      break;
+    case Target::kDevNull:
+      out = open("/dev/null", O_WRONLY);
+      break;
+    case Target::kDevFull:
+      out = open("/dev/full", O_WRONLY);
+      break;
+    case Target::kClosed:
+      break;
+  }
+  int pid = spawn(in, out, err);
+  close(in);
+  if (target == Target::kPipe) {
+    close(p[1]);
+    run.out = read_all(p[0]);
+    close(p[0]);
+  }
+  wait_program(pid, run);
+  if (target == Target::kFile) {
+    lseek(out, 0, SEEK_SET);
+    run.out = read_all(out);
+  }
+  if (out >= 0 && target != Target::kPipe) close(out);
+  lseek(err, 0, SEEK_SET);
+  run.err = read_all(err);
+  close(err);
+  return run;
+}

@@ -1,0 +1,93 @@
+// The built program, run as a script would run it.
+
+#include "program.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "expected.h"
+
+namespace {
+
+TEST(Program, ScriptedSessions) {
+  const std::string M = menu();
+  const std::string B = default_board();
+  struct Case {
+    std::string input;
+    std::string out;
+    int status;
+  } const cases[] = {
+      {"1\n0\n", M + B + M, 0},
+      {"", M, 0},
+      {"7\n1 1\n0", M + M + B + M + B + M, 0},
+      {"2\n2 3\n0\n", M + dialogue::board(2, 3) + M, 0},
+      {"2\n0 0\n18 18\n0\n",
+       M + dialogue::pass() + dialogue::refused() + dialogue::board(18, 18) + M, 0},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run_program(c.input);
+    EXPECT_TRUE(r.out == c.out) << c.input;
+    EXPECT_EQ(r.status, c.status) << c.input;
+    EXPECT_EQ(r.err, "") << c.input;
+  }
+}
+
+TEST(Program, EndOfInputInTheDialogueFails) {
+  Outcome r = run_program("2\n5\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "goboard: input ended before the board size was complete\n");
+}
+
+// The same bytes whichever way standard output is written: a pipe takes
+// the repeated rows by vmsplice(2), a file by write(2).
+TEST(Program, LargeBoardIsTheSameInAPipeAndAFile) {
+  const std::string input = "2\n2000 1999\n1\n2\n3 200000\n0\n";
+  const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
+                               default_board() + menu() +
+                               dialogue::board(3, 200000) + menu();
+  for (Target t : {Target::kPipe, Target::kFile}) {
+    Outcome r = run_program(input, t);
+    EXPECT_EQ(r.out.size(), expected.size());
+    EXPECT_TRUE(r.out == expected);
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(run_program(input, Target::kDevNull).status, 0);
+}
+
+TEST(Program, FullDiskFailsWithOneDiagnostic) {
+  for (const char* input : {"0\n", "", "1\n0\n", "2\n3000 3000\n0\n"}) {
+    Outcome r = run_program(input, Target::kDevFull);
+    EXPECT_EQ(r.status, 1) << input;
+    EXPECT_EQ(r.err, "goboard: write error: No space left on device\n") << input;
+  }
+}
+
+TEST(Program, ClosedOutputIsNotSuccess) {
+  Outcome r = run_program("1\n0\n", Target::kClosed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "goboard: write error: Bad file descriptor\n");
+}
+
+// A reader that takes the start of the largest board and goes away.
+TEST(Program, LargestBoardStreamsUntilTheReaderLeaves) {
+  int fd;
+  int pid = start_program("2\n2147483647 2147483647\n", &fd);
+  const std::string start = menu() + dialogue::pass() +
+                            dialogue::header(2147483647, 2147483647) +
+                            to_gbk("┏┯┯┯┯┯┯┯┯┯");
+  std::string got;
+  char buf[4096];
+  while (got.size() < (1u << 20)) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  Outcome r;
+  wait_program(pid, r);
+  EXPECT_EQ(got.substr(0, start.size()), start);
+  EXPECT_TRUE(r.signal == SIGPIPE || r.status == 1);
+}
+
+}  // namespace

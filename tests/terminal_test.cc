@@ -1,0 +1,91 @@
+// goboard at a terminal: what is on the screen before anything is typed.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "expected.h"
+
+namespace {
+
+// The terminal shows each newline as CR LF.
+std::string on_screen(std::string text) {
+  std::string s;
+  for (char c : text) {
+    if (c == '\n') s += '\r';
+    s += c;
+  }
+  return s;
+}
+
+class Terminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      execl(GOBOARD_PROGRAM, "goboard", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads the screen until it ends with text, or fails after a while.
+  bool wait_for(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (screen_.size() < text.size() ||
+           screen_.compare(screen_.size() - text.size(), text.size(), text) != 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      screen_.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string screen_;
+};
+
+TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
+  const std::string menu_shown = on_screen(menu());
+  ASSERT_TRUE(wait_for(menu_shown)) << screen_;
+  EXPECT_EQ(screen_, menu_shown);
+
+  // The typed 1 is echoed, then the board and the menu follow.
+  type("1\r");
+  ASSERT_TRUE(wait_for(menu_shown + "1\r\n" + on_screen(default_board() + menu())));
+
+  type("2\r");
+  ASSERT_TRUE(wait_for(on_screen(to_gbk("请出入棋盘长度: "))));
+  type("1\r");
+  ASSERT_TRUE(wait_for(on_screen(to_gbk("请输入棋盘宽度: "))));
+  type("1\r");
+  ASSERT_TRUE(wait_for(on_screen(dialogue::header(1, 1) + grid(2, 2, 0) + menu())));
+
+  type("0\r");
+  int status;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
