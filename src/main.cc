@@ -7,22 +7,27 @@
 #include "board/board.h"
 #include "console.h"
 #include "gbk.h"
+#include "text.h"
 
 namespace {
 
-constexpr std::string_view kMenu[] = {
-    "************菜单**************\n"_gbk,
-    "****请选择需要打印的围棋棋盘****\n"_gbk,
-    "打印默认棋盘请输入1\n"_gbk,
-    "打印自定义棋盘请输入2\n"_gbk,
-    "退出请输入0\n"_gbk,
+// Each menu line is followed by an empty one.
+constexpr std::string_view kMenuLines[] = {
+    "************菜单**************\n"_gbk, "\n",
+    "****请选择需要打印的围棋棋盘****\n"_gbk, "\n",
+    "打印默认棋盘请输入1\n"_gbk, "\n",
+    "打印自定义棋盘请输入2\n"_gbk, "\n",
+    "退出请输入0\n"_gbk, "\n",
 };
+constexpr auto kMenu = join<joined_size(kMenuLines)>(kMenuLines);
+
+static_assert(kMenu.size() == 123);
 
 }  // namespace
 
 int main() {
   for (;;) {
-    for (std::string_view line : kMenu) put_line(line);
+    put_text(view(kMenu));
     std::int32_t choice;
     Read r = read_int(choice);
     if (r == Read::kEnd) quit(0);

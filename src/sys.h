@@ -7,6 +7,7 @@
 #define GOBOARD_SYS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 // Reads up to size bytes of standard input into buf, waiting for at least
 // one.  Returns 0 at the end of the input.
@@ -14,6 +15,10 @@ std::size_t sys_read(char* buf, std::size_t size);
 
 // Writes all n bytes at p to standard output.
 void sys_write(const char* p, std::size_t n);
+
+// Writes the n bytes at p to standard output times times over, in as few
+// system calls as it can.
+void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times);
 
 // Whether standard output takes sys_splice().
 bool sys_can_splice();
@@ -23,7 +28,9 @@ bool sys_can_splice();
 // must never be written again.
 void sys_splice(const char* p, std::size_t n);
 
-// Fresh pages for sys_splice(), or nullptr when there are none to be had.
+// n bytes (a multiple of 2 MiB) of fresh pages for sys_splice(), as huge
+// pages where the system has them, or nullptr when there are none to be
+// had.
 char* sys_map(std::size_t n);
 void sys_unmap(char* p, std::size_t n);
 

@@ -11,6 +11,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "sys.h"
@@ -25,32 +27,37 @@ void wait_for(int fd, short events) {
     if (errno != EINTR) sys_fail("poll", errno);
 }
 
-// One transfer to standard output: write(2), or vmsplice(2) when splice is
-// set.  Returns what the call returned.
-ssize_t transfer(const char* p, std::size_t n, bool splice) {
+// Hands the bytes described by iov to standard output: by vmsplice(2) when
+// splice is set, otherwise by writev(2).  Resumes after short transfers and
+// interruptions, and waits out a full non-blocking output.
+void put_all(iovec* iov, int count, bool splice) {
+  while (count > 0) {
 #ifdef __linux__
-  if (splice) {
-    iovec v = {const_cast<char*>(p), n};
-    return vmsplice(STDOUT_FILENO, &v, 1, 0);
-  }
+    ssize_t done = splice ? vmsplice(STDOUT_FILENO, iov, static_cast<unsigned long>(count), 0)
+                          : writev(STDOUT_FILENO, iov, count);
 #else
-  (void)splice;
+    (void)splice;
+    ssize_t done = writev(STDOUT_FILENO, iov, count);
 #endif
-  return write(STDOUT_FILENO, p, n);
+    if (done < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK)
+        wait_for(STDOUT_FILENO, POLLOUT);
+      else if (errno != EINTR)
+        sys_fail("write error", errno);
+      continue;
+    }
+    auto left = static_cast<std::size_t>(done);
+    for (; count > 0 && left >= iov->iov_len; ++iov, --count) left -= iov->iov_len;
+    if (count > 0) {
+      iov->iov_base = static_cast<char*>(iov->iov_base) + left;
+      iov->iov_len -= left;
+    }
+  }
 }
 
 void put_all(const char* p, std::size_t n, bool splice) {
-  while (n > 0) {
-    ssize_t done = transfer(p, n, splice);
-    if (done >= 0) {
-      p += done;
-      n -= static_cast<std::size_t>(done);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      wait_for(STDOUT_FILENO, POLLOUT);
-    } else if (errno != EINTR) {
-      sys_fail("write error", errno);
-    }
-  }
+  iovec v = {const_cast<char*>(p), n};
+  put_all(&v, n > 0 ? 1 : 0, splice);
 }
 
 // Whether standard output is a pipe, asked once.  The pipe is also made as
@@ -84,17 +91,43 @@ std::size_t sys_read(char* buf, std::size_t size) {
 
 void sys_write(const char* p, std::size_t n) { put_all(p, n, false); }
 
+void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
+  // Each call writes up to 1024 copies (IOV_MAX); the kernel stops a call
+  // near 2 GiB, and put_all() goes on from there.
+  constexpr std::uint64_t kCopies = 1024;
+  iovec iov[kCopies];
+  while (times > 0) {
+    int count = static_cast<int>(std::min(times, kCopies));
+    for (int i = 0; i < count; ++i) iov[i] = {const_cast<char*>(p), n};
+    put_all(iov, count, false);
+    times -= static_cast<std::uint64_t>(count);
+  }
+}
+
 bool sys_can_splice() {
-  static const bool pipe = output_is_pipe();
-  return pipe;
+  static int pipe = -1;  // not yet asked
+  if (pipe < 0) pipe = output_is_pipe();
+  return pipe != 0;
 }
 
 void sys_splice(const char* p, std::size_t n) { put_all(p, n, true); }
 
 char* sys_map(std::size_t n) {
-  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                 -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  // Huge pages must be aligned to their size: map more and trim.
+  constexpr std::size_t kHuge = 2 << 20;
+  void* p = mmap(nullptr, n + kHuge, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  char* start = static_cast<char*>(p);
+  std::size_t head = (kHuge - reinterpret_cast<std::uintptr_t>(start) % kHuge) % kHuge;
+  if (head > 0) munmap(start, head);
+  munmap(start + head + n, kHuge - head);
+#ifdef MADV_HUGEPAGE
+  // One huge page instead of 512 small ones spares the kernel a reference
+  // count per page on both sides of the pipe.
+  madvise(start + head, n, MADV_HUGEPAGE);
+#endif
+  return start + head;
 }
 
 // The pipe holds its own references to the pages that were spliced from

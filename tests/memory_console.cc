@@ -54,6 +54,10 @@ void sys_write(const char* p, std::size_t n) {
   if (n > 0) append(p, n);
 }
 
+void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
+  for (; times > 0; --times) sys_write(p, n);
+}
+
 bool sys_can_splice() { return sink.options.splice; }
 
 void sys_splice(const char* p, std::size_t n) {

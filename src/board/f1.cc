@@ -1,10 +1,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "../console.h"
 #include "../gbk.h"
+#include "../text.h"
 #include "board.h"
 #include "grid.h"
+#include "../console.h"
 
 namespace {
 
@@ -16,15 +17,16 @@ constexpr std::size_t kSide = 19;
 static_assert(kIndent.size() == 20);
 static_assert(kTitle.size() == 36 && kSize.size() == 36);
 
+// An empty line below the user's answer, the two banners, and an empty
+// line above the board.
+constexpr std::string_view kBannerLines[] = {
+    "\n", kIndent, kTitle, "\n", kIndent, kSize, "\n", "\n",
+};
+constexpr auto kBanners = join<joined_size(kBannerLines)>(kBannerLines);
+
 }  // namespace
 
 void f1() {
-  put_newline();
-  put_text(kIndent);
-  put_line(kTitle);
-  put_text(kIndent);
-  put_text(kSize);
-  put_newline();
-  put_newline();
+  put_text(view(kBanners));
   put_grid(kSide, kSide, kIndent.size());
 }

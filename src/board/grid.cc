@@ -1,5 +1,6 @@
 #include "grid.h"
 
+#include <array>
 #include <cstring>
 
 #include "../console.h"
@@ -7,8 +8,38 @@
 
 namespace {
 
+// Sixteen inner glyphs of each row class, for filling runs 32 bytes at a
+// time.
+constexpr std::size_t kBlockSize = 32;
+using Block = std::array<char, kBlockSize>;
+
+constexpr Block inner_block(RowClass row) {
+  Block block{};
+  for (std::size_t i = 0; i < kBlockSize; ++i)
+    block[i] = glyph(row, kInner)[i % kGlyphSize];
+  return block;
+}
+
+constexpr Block kInnerBlocks[] = {inner_block(kTop), inner_block(kMiddle),
+                                  inner_block(kBottom)};
+
 void put_glyph(char* p, RowClass row, ColumnClass column) {
   std::memcpy(p, glyph(row, column).data(), kGlyphSize);
+}
+
+// Fills p with count inner glyphs of row class row.  A run of a block or
+// more ends with a block that overlaps the one before it, which is no
+// harm, since every block starts on a glyph.
+void fill_inner(char* p, RowClass row, std::size_t count) {
+  const char* block = kInnerBlocks[row].data();
+  std::size_t bytes = count * kGlyphSize;
+  if (bytes < kBlockSize) {
+    for (std::size_t i = 0; i < bytes; i += kGlyphSize) std::memcpy(p + i, block, kGlyphSize);
+    return;
+  }
+  for (std::size_t i = 0; i + kBlockSize < bytes; i += kBlockSize)
+    std::memcpy(p + i, block, kBlockSize);
+  std::memcpy(p + bytes - kBlockSize, block, kBlockSize);
 }
 
 // Fills p with one whole row: the indent, the left glyph, the inner glyph
@@ -19,8 +50,7 @@ void fill_row(char* p, RowClass row, std::uint32_t columns,
   std::memset(p, ' ', indent);
   p += indent;
   put_glyph(p, row, kLeft);
-  for (std::uint32_t c = 1; c < columns - 1; ++c)
-    put_glyph(p + c * kGlyphSize, row, kInner);
+  fill_inner(p + kGlyphSize, row, columns - 2);
   put_glyph(p + (columns - 1) * kGlyphSize, row, kRight);
   p[columns * kGlyphSize] = '\n';
 }

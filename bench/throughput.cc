@@ -1,0 +1,182 @@
+// Measures goboard's throughput against the yes-style writer, run side by
+// side on the same board, into each kind of reader.
+//
+// usage: throughput GOBOARD YES_WRITER [SIDE [RUNS]]
+//
+// goboard is asked for a SIDE x SIDE board (20000 unless told), the
+// reference writes as many bytes, and each pair of runs is timed from the
+// first fork to the last exit.  The table gives the medians and their
+// ratio: how many times faster goboard delivers the same bytes.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sink {
+  const char* name;
+  std::vector<const char*> reader;  // empty: the writer's output is a file
+  const char* path;                 // the file, when there is no reader
+  double goal;
+};
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void die(const char* what) {
+  perror(what);
+  exit(1);
+}
+
+// The processors that writers and readers run on: the first two that this
+// process may use, the same for every run, so that no run gains or loses
+// by where the scheduler happens to put it.
+int cpus[2] = {-1, -1};
+
+void choose_cpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+  for (int c = 0, found = 0; c < CPU_SETSIZE && found < 2; ++c)
+    if (CPU_ISSET(c, &set)) cpus[found++] = c;
+}
+
+pid_t spawn(const std::vector<const char*>& argv, int in, int out, int role) {
+  pid_t pid = fork();
+  if (pid < 0) die("fork");
+  if (pid == 0) {
+    if (cpus[role] >= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpus[role], &set);
+      sched_setaffinity(0, sizeof set, &set);
+    }
+    dup2(in, 0);
+    dup2(out, 1);
+    std::vector<char*> args;
+    for (const char* a : argv) args.push_back(const_cast<char*>(a));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void wait_ok(pid_t pid) {
+  int status;
+  if (waitpid(pid, &status, 0) < 0) die("waitpid");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "throughput: a process failed (status %d)\n", status);
+    exit(1);
+  }
+}
+
+// Runs writer into the sink once and returns the seconds it took.
+double time_run(const std::vector<const char*>& writer, int in, const Sink& sink) {
+  lseek(in, 0, SEEK_SET);
+  // The last run's file goes before the clock starts: freeing its pages
+  // is no part of writing this one.
+  if (sink.reader.empty() && strcmp(sink.path, "/dev/null") != 0) unlink(sink.path);
+  int null = open("/dev/null", O_WRONLY);
+  double start = now();
+  if (sink.reader.empty()) {
+    int out = open(sink.path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) die(sink.path);
+    wait_ok(spawn(writer, in, out, 0));
+    close(out);
+  } else {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) die("pipe");
+    pid_t w = spawn(writer, in, p[1], 0);
+    close(p[1]);
+    pid_t r = spawn(sink.reader, p[0], null, 1);
+    close(p[0]);
+    wait_ok(w);
+    wait_ok(r);
+  }
+  double seconds = now() - start;
+  close(null);
+  return seconds;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: throughput GOBOARD YES_WRITER [SIDE [RUNS]]\n");
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  choose_cpus();
+  long side = argc > 3 ? atol(argv[3]) : 20000;
+  int runs = argc > 4 ? atoi(argv[4]) : 9;
+
+  // The answers, in a file that both writers take as standard input.
+  char answers_path[] = "/tmp/goboard-answers-XXXXXX";
+  int in = mkstemp(answers_path);
+  if (in < 0) die("mkstemp");
+  unlink(answers_path);
+  std::string answers = "2\n" + std::to_string(side) + " " + std::to_string(side) + "\n0\n";
+  if (write(in, answers.data(), answers.size()) < 0) die("write");
+
+  // goboard's output: two menus, the dialogue and header, the grid.
+  std::string header = "***" + std::string(16, 'x') + std::to_string(side) + " xx" +
+                       std::to_string(side) + "***";
+  unsigned long long bytes = 2 * 123 + 62 + header.size() + 2 +
+                             static_cast<unsigned long long>(side + 1) * (2 * (side + 1) + 1);
+  std::string count = std::to_string(bytes);
+
+  std::string file = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
+                     "/goboard-bench-out";
+  const Sink sinks[] = {
+      {"pipe to cat", {"cat"}, nullptr, 4},
+      {"pipe to pv -q", {"pv", "-q"}, nullptr, 6},
+      {"pipe to wc -c", {"wc", "-c"}, nullptr, 2.5},
+      {"regular file", {}, file.c_str(), 2},
+      {"/dev/null", {}, "/dev/null", 10},
+  };
+  const std::vector<const char*> goboard = {argv[1]};
+  const std::vector<const char*> yes = {argv[2], count.c_str()};
+
+  printf("%ld x %ld board, %llu bytes, median ratio of %d pairs of runs side by side,\n"
+         "writers on cpu %d, readers on cpu %d\n\n",
+         side, side, bytes, runs, cpus[0], cpus[1]);
+  printf("| where the board goes | goboard GB/s | yes-style GB/s | ratio | goal |\n");
+  printf("|---|---|---|---|---|\n");
+  bool all_met = true;
+  for (const Sink& sink : sinks) {
+    // The machine's speed drifts between runs, so each goboard run is
+    // compared with the reference run beside it.
+    std::vector<double> g, y, ratios;
+    for (int i = 0; i < runs; ++i) {
+      g.push_back(time_run(goboard, in, sink));
+      y.push_back(time_run(yes, in, sink));
+      ratios.push_back(y.back() / g.back());
+    }
+    double mg = median(g), my = median(y), ratio = median(ratios);
+    all_met = all_met && ratio >= sink.goal;
+    printf("| %s | %.2f | %.2f | %.2f | >= %g%s |\n", sink.name, bytes / mg / 1e9,
+           bytes / my / 1e9, ratio, sink.goal, ratio >= sink.goal ? "" : " (missed)");
+    fflush(stdout);
+  }
+  unlink(file.c_str());
+  return all_met ? 0 : 3;
+}
