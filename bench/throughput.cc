@@ -51,7 +51,7 @@ void choose_cpus() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return;
   for (int c = 0, found = 0; c < CPU_SETSIZE && found < 2; ++c)
-    if (CPU_ISSET(c, &set)) cpus[found++] = c;
+    if (CPU_ISSET(static_cast<unsigned>(c), &set)) cpus[found++] = c;
 }
 
 pid_t spawn(const std::vector<const char*>& argv, int in, int out, int role) {
@@ -61,7 +61,7 @@ pid_t spawn(const std::vector<const char*>& argv, int in, int out, int role) {
     if (cpus[role] >= 0) {
       cpu_set_t set;
       CPU_ZERO(&set);
-      CPU_SET(cpus[role], &set);
+      CPU_SET(static_cast<unsigned>(cpus[role]), &set);
       sched_setaffinity(0, sizeof set, &set);
     }
     dup2(in, 0);
@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
   std::string header = "***" + std::string(16, 'x') + std::to_string(side) + " xx" +
                        std::to_string(side) + "***";
   unsigned long long bytes = 2 * 123 + 62 + header.size() + 2 +
-                             static_cast<unsigned long long>(side + 1) * (2 * (side + 1) + 1);
+                             static_cast<unsigned long long>(side + 1) *
+                                 static_cast<unsigned long long>(2 * (side + 1) + 1);
   std::string count = std::to_string(bytes);
 
   std::string file = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
@@ -173,8 +174,8 @@ int main(int argc, char** argv) {
     }
     double mg = median(g), my = median(y), ratio = median(ratios);
     all_met = all_met && ratio >= sink.goal;
-    printf("| %s | %.2f | %.2f | %.2f | >= %g%s |\n", sink.name, bytes / mg / 1e9,
-           bytes / my / 1e9, ratio, sink.goal, ratio >= sink.goal ? "" : " (missed)");
+    double gb = static_cast<double>(bytes) / 1e9;
+    printf("| %s | %.2f | %.2f | %.2f | >= %g%s |\n", sink.name, gb / mg, gb / my, ratio, sink.goal, ratio >= sink.goal ? "" : " (missed)");
     fflush(stdout);
   }
   unlink(file.c_str());

@@ -10,9 +10,10 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
 
-// How much one vmsplice(2) hands over: a quarter of the largest pipe that
-// an unprivileged process may ask for.
-constexpr std::size_t kSpliceChunk = 256 * 1024;
+// How much one vmsplice(2) hands over.  Each call holds the pipe's lock
+// while it takes its pages, and a reader that takes a little at a time
+// waits for it; 128 KiB measured best between 64 KiB and 512 KiB.
+constexpr std::size_t kSpliceChunk = 128 * 1024;
 
 // The pages that repeated units are spliced from: one huge page, of which
 // the first kSpliceChunk bytes or so are used.

@@ -17,6 +17,14 @@
 
 #include "sys.h"
 
+// vmsplice(2) is Linux's own; GOBOARD_NO_VMSPLICE builds the portable path
+// on Linux too, for testing it.
+#if defined(__linux__) && !defined(GOBOARD_NO_VMSPLICE)
+#define GOBOARD_VMSPLICE 1
+#else
+#define GOBOARD_VMSPLICE 0
+#endif
+
 namespace {
 
 // Waits until fd is ready for events, for descriptors that the caller made
@@ -32,7 +40,7 @@ void wait_for(int fd, short events) {
 // interruptions, and waits out a full non-blocking output.
 void put_all(iovec* iov, int count, bool splice) {
   while (count > 0) {
-#ifdef __linux__
+#if GOBOARD_VMSPLICE
     ssize_t done = splice ? vmsplice(STDOUT_FILENO, iov, static_cast<unsigned long>(count), 0)
                           : writev(STDOUT_FILENO, iov, count);
 #else
@@ -64,7 +72,7 @@ void put_all(const char* p, std::size_t n, bool splice) {
 // large as an unprivileged process may make it, so that each vmsplice(2)
 // moves more at a time.
 bool output_is_pipe() {
-#ifdef __linux__
+#if GOBOARD_VMSPLICE
   struct stat st;
   if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
   fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);  // a smaller pipe still works

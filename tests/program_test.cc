@@ -91,3 +91,32 @@ TEST(Program, LargestBoardStreamsUntilTheReaderLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader that is always a pipe's length behind: when goboard moves on to
+// the next board, the pipe still holds pages of the last one, which must
+// not change under it.
+TEST(Program, SlowReaderGetsEveryByte) {
+  const std::string input = "2\n2000 1500\n2\n1800 1700\n1\n0\n";
+  const std::string expected = menu() + dialogue::board(2000, 1500) + menu() +
+                               dialogue::board(1800, 1700) + menu() +
+                               default_board() + menu();
+  int fd;
+  int pid = start_program(input, &fd);
+  usleep(300 * 1000);
+  std::string got;
+  char buf[1 << 16];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+    got.append(buf, static_cast<std::size_t>(n));
+    usleep(500);
+  }
+  close(fd);
+  Outcome r;
+  wait_program(pid, r);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+}  // namespace

@@ -26,13 +26,23 @@ std::string on_screen(std::string text) {
 
 class Terminal : public testing::Test {
  protected:
-  void SetUp() override {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  // Starts goboard on a new terminal: a raw one passes bytes through as
+  // they are, a cooked one echoes what is typed and shows newlines as CR LF.
+  void start(bool raw) {
+    termios mode{};
+    cfmakeraw(&mode);
+    pid_ = forkpty(&master_, nullptr, raw ? &mode : nullptr, nullptr);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       execl(GOBOARD_PROGRAM, "goboard", static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+
+  int exit_status() {
+    int status;
+    if (waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
   }
 
   void TearDown() override {
@@ -66,6 +76,7 @@ class Terminal : public testing::Test {
 };
 
 TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
+  start(false);
   const std::string menu_shown = on_screen(menu());
   ASSERT_TRUE(wait_for(menu_shown)) << screen_;
   EXPECT_EQ(screen_, menu_shown);
@@ -82,10 +93,19 @@ TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
   ASSERT_TRUE(wait_for(on_screen(dialogue::header(1, 1) + grid(2, 2, 0) + menu())));
 
   type("0\r");
-  int status;
-  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A terminal gets the same bytes as a pipe or a file.
+TEST_F(Terminal, LargeBoardArrivesUnchanged) {
+  start(true);
+  const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
+                               default_board() + menu();
+  type("2\n2000 1999\n1\n0\n");
+  ASSERT_TRUE(wait_for(default_board() + menu()));
+  EXPECT_EQ(screen_.size(), expected.size());
+  EXPECT_TRUE(screen_ == expected);
+  EXPECT_EQ(exit_status(), 0);
 }
 
 }  // namespace
