@@ -70,7 +70,8 @@ inline constexpr Mapping kTable[] = {
 };
 
 // Calling this from a constant expression stops the compilation: it is how
-// the encoder reports bad input.
+// the encoder reports bad input.  Every encoding is a constexpr variable,
+// so it is always made by the compiler.
 void character_not_in_table();
 void malformed_utf8();
 
@@ -78,14 +79,14 @@ void malformed_utf8();
 template <std::size_t N>
 struct Literal {
   char text[N];
-  consteval Literal(const char (&s)[N]) {
+  constexpr Literal(const char (&s)[N]) {
     for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
   }
-  consteval std::string_view view() const { return {text, N - 1}; }
+  constexpr std::string_view view() const { return {text, N - 1}; }
 };
 
 // Decodes the UTF-8 character at s[i] and advances i past it.
-consteval char32_t decode(std::string_view s, std::size_t& i) {
+constexpr char32_t decode(std::string_view s, std::size_t& i) {
   auto byte = [&](std::size_t k) -> char32_t {
     return static_cast<unsigned char>(s[k]);
   };
@@ -93,7 +94,7 @@ consteval char32_t decode(std::string_view s, std::size_t& i) {
   std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
   if (c >= 0x80 && (c < 0xC2 || c > 0xF4)) malformed_utf8();
   if (i + length > s.size()) malformed_utf8();
-  if (length > 1) c &= 0x3F >> (length - 1);
+  if (length > 1) c &= 0x3Fu >> (length - 1);
   for (std::size_t k = 1; k < length; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) malformed_utf8();
     c = c << 6 | (byte(i + k) & 0x3F);
@@ -102,21 +103,21 @@ consteval char32_t decode(std::string_view s, std::size_t& i) {
   return c;
 }
 
-consteval std::uint16_t lookup(char32_t c) {
+constexpr std::uint16_t lookup(char32_t c) {
   for (const Mapping& m : kTable)
     if (m.code == c) return m.bytes;
   character_not_in_table();
   return 0;
 }
 
-consteval std::size_t encoded_size(std::string_view s) {
+constexpr std::size_t encoded_size(std::string_view s) {
   std::size_t size = 0;
   for (std::size_t i = 0; i < s.size();) size += decode(s, i) < 0x80 ? 1u : 2u;
   return size;
 }
 
 template <Literal s>
-consteval auto encode() {
+constexpr auto encode() {
   constexpr std::string_view utf8 = s.view();
   std::array<char, encoded_size(utf8)> out{};
   std::size_t n = 0;

@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -36,40 +38,60 @@ std::string read_all(int fd) {
   return s;
 }
 
-// Starts the program with the given descriptors as its standard streams;
-// out < 0 closes standard output.
-int spawn(int in, int out, int err) {
+}  // namespace
+
+int spawn_program(int in, int out, int err) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
-    dup2(in, 0);
+    signal(SIGINT, SIG_DFL);
     dup2(err, 2);
-    if (out >= 0)
-      dup2(out, 1);
-    else
-      close(1);
+    for (auto [from, to] : {std::pair{in, 0}, std::pair{out, 1}}) {
+      if (from >= 0)
+        dup2(from, to);
+      else
+        close(to);
+    }
     execl(GOBOARD_PROGRAM, "goboard", static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
 }
 
-}  // namespace
-
 void wait_program(int pid, Outcome& run) {
   int status;
-  while (waitpid(pid, &status, 0) < 0) {
+  rusage usage;
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.max_rss_kb = usage.ru_maxrss;
+}
+
+Outcome run_program_without_input() {
+  Outcome run;
+  int err = file_with("");
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int pid = spawn_program(-1, p[1], err);
+  close(p[1]);
+  run.out = read_all(p[0]);
+  close(p[0]);
+  wait_program(pid, run);
+  lseek(err, 0, SEEK_SET);
+  run.err = read_all(err);
+  close(err);
+  return run;
 }
 
 int start_program(std::string_view input, int* out_fd) {
   int in = file_with(input);
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  int pid = spawn(in, p[1], 2);
+  int pid = spawn_program(in, p[1], 2);
   close(in);
   close(p[1]);
   *out_fd = p[0];
@@ -77,8 +99,11 @@ int start_program(std::string_view input, int* out_fd) {
 }
 
 Outcome run_program(std::string_view input, Target target) {
+  return run_program_from(file_with(input), target);
+}
+
+Outcome run_program_from(int in, Target target) {
   Outcome run;
-  int in = file_with(input);
   int err = file_with("");
   int out = -1;
   int p[2] = {-1, -1};
@@ -99,7 +124,7 @@ Outcome run_program(std::string_view input, Target target) {
     case Target::kClosed:
       break;
   }
-  int pid = spawn(in, out, err);
+  int pid = spawn_program(in, target == Target::kClosed ? -1 : out, err);
   close(in);
   if (target == Target::kPipe) {
     close(p[1]);

@@ -11,6 +11,8 @@ struct Outcome {
   std::string err;
   int status = -1;  // the exit status, or -1 if a signal ended it
   int signal = 0;   // the signal that ended it, if one did
+  double cpu_seconds = 0;  // user and system time it used
+  long max_rss_kb = 0;     // its peak resident memory
 };
 
 // Where the program's standard output goes.
@@ -20,11 +22,21 @@ enum class Target { kPipe, kFile, kDevNull, kDevFull, kClosed };
 // it writes.  For a file target, out is the file's contents afterwards.
 Outcome run_program(std::string_view input, Target target = Target::kPipe);
 
+// The same with standard input on the file open at in, which it closes.
+Outcome run_program_from(int in, Target target = Target::kPipe);
+
+// Runs goboard with standard input closed.
+Outcome run_program_without_input();
+
+// Starts goboard with the given descriptors as its standard input and
+// output (-1 closes one) and standard error on err; returns its pid.
+int spawn_program(int in, int out, int err);
+
 // Starts goboard with input as its standard input and standard output on a
 // pipe; returns its pid and the pipe's read end.
 int start_program(std::string_view input, int* out_fd);
 
-// Waits for pid and fills status and signal.
+// Waits for pid and fills status, signal and what it used.
 void wait_program(int pid, Outcome& run);
 
 #endif  // GOBOARD_TESTS_PROGRAM_H_

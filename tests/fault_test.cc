@@ -1,0 +1,170 @@
+// The built program under hostile input and failing output.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "expected.h"
+#include "program.h"
+
+namespace {
+
+TEST(Fault, ReaderLeavingEndsTheRunAtOnce) {
+  for (const char* size : {"100000 100000", "2147483647 2147483647", "3 2147483647"}) {
+    int fd;
+    int pid = start_program(std::string("2\n") + size + "\n", &fd);
+    std::string got;
+    char buf[4096];
+    while (got.size() < (1u << 20)) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      ASSERT_GT(n, 0);
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    Outcome r;
+    wait_program(pid, r);
+    EXPECT_TRUE(r.signal == SIGPIPE || r.status == 1) << size;
+    EXPECT_EQ(got.substr(0, menu().size()), menu());
+  }
+}
+
+TEST(Fault, InterruptEndsAHugeBoard) {
+  int fd;
+  int pid = start_program("2\n100000 100000\n", &fd);
+  char buf[1 << 16];
+  ASSERT_GT(read(fd, buf, sizeof buf), 0);
+  kill(pid, SIGINT);
+  while (read(fd, buf, sizeof buf) > 0) {
+  }
+  close(fd);
+  Outcome r;
+  wait_program(pid, r);
+  EXPECT_EQ(r.signal, SIGINT);
+}
+
+TEST(Fault, NoInputIsTheEndOfInput) {
+  Outcome closed = run_program_without_input();
+  EXPECT_EQ(closed.out, menu());
+  EXPECT_EQ(closed.status, 0);
+  Outcome empty = run_program("");
+  EXPECT_EQ(empty.out, menu());
+  EXPECT_EQ(empty.status, 0);
+}
+
+TEST(Fault, BytesThatAreNoNumberAreRefused) {
+  const std::string M = menu();
+  const std::string R = dialogue::pass() + dialogue::refused();
+  struct Case {
+    std::string input;
+    std::string out;
+  } const cases[] = {
+      {std::string("\0\n0\n", 4), M + M},
+      {std::string("\0" "1\n0\n", 5), M + M},
+      {"\x80\xFF\n0\n", M + M},
+      {"你好\n0\n", M + M},                    // UTF-8
+      {"\xC4\xE3\xBA\xC3\n0\n", M + M},        // GBK
+      {"\xEF\xBC\x91\n0\n", M + M},            // a full-width 1
+      {std::string("2\n\0\n1\n1 1\n0\n", 11), M + R + dialogue::board(1, 1) + M},
+      {"2\n\xA3\xB1\n1\n1 1\n0\n", M + R + dialogue::board(1, 1) + M},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run_program(c.input);
+    EXPECT_TRUE(r.out == c.out) << testing::PrintToString(c.input);
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// A file of head, count copies of c, and tail, written a piece at a time
+// so that the test itself stays small.
+int file_of(const std::string& head, char c, std::size_t count, const std::string& tail) {
+  FILE* f = tmpfile();
+  const std::string piece(1 << 20, c);
+  fputs(head.c_str(), f);
+  for (std::size_t left = count; left > 0;) {
+    std::size_t n = std::min(left, piece.size());
+    fwrite(piece.data(), 1, n, f);
+    left -= n;
+  }
+  fputs(tail.c_str(), f);
+  fflush(f);
+  int fd = dup(fileno(f));
+  fclose(f);
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+// A line of 100 MB is read in about the memory of a line of a few bytes:
+// within 16 MB of it, which leaves room for a sanitizer's own.
+TEST(Fault, HugeLinesTakeNoMoreMemory) {
+  const std::size_t kHuge = 100u << 20;
+  const std::string M = menu();
+  const long small = run_program("0\n").max_rss_kb;
+  struct Case {
+    std::string head;
+    char c;
+    std::string tail;
+    std::string out;
+  } const cases[] = {
+      {"", '9', "\n0\n", M + M},
+      {"00", '0', "1\n0\n", M + default_board() + M},
+      {"", 'x', "\n1\n0\n", M + M + default_board() + M},
+      {"2\n", '7', " 1\n1 1\n0\n",
+       M + dialogue::pass() + dialogue::refused() + dialogue::board(1, 1) + M},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run_program_from(file_of(c.head, c.c, kHuge, c.tail));
+    EXPECT_TRUE(r.out == c.out) << c.head << c.c;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_LT(r.max_rss_kb, small + 16 * 1024) << c.head << c.c;
+  }
+}
+
+// A caller may hand goboard non-blocking descriptors.  It must then wait
+// for them rather than spin, and lose nothing.
+TEST(Fault, NonBlockingInputAndOutputLoseNothing) {
+  const std::string expected = menu() + dialogue::board(1000, 1000) + menu() +
+                               default_board() + menu() +
+                               dialogue::board(3000, 500) + menu();
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  fcntl(in[0], F_SETFL, O_NONBLOCK);
+  fcntl(out[1], F_SETFL, O_NONBLOCK);
+  int pid = spawn_program(in[0], out[1], 2);
+  close(in[0]);
+  close(out[1]);
+
+  // Answers arrive slowly, and the output is read slowly, so that both
+  // reads and writes find their descriptors not ready.
+  std::thread typist([fd = in[1]] {
+    for (const char* answer : {"2\n", "1000 ", "1000\n", "1\n", "2\n3000 500\n", "0\n"}) {
+      usleep(150 * 1000);
+      if (write(fd, answer, std::char_traits<char>::length(answer)) < 0) break;
+    }
+    close(fd);
+  });
+  std::string got;
+  char buf[8192];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+    got.append(buf, static_cast<std::size_t>(n));
+    if (got.size() % 16 == 0) usleep(100);
+  }
+  typist.join();
+  close(out[0]);
+  Outcome r;
+  wait_program(pid, r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  // The run waits close to a second for its answers: spinning through that
+  // would cost about as much processor time.
+  EXPECT_LT(r.cpu_seconds, 0.5);
+}
+
+}  // namespace
