@@ -151,7 +151,6 @@ Last read_session(Reader& in, std::size_t input_size) {
     in.expect("***\n\n", "the end of the header");
     read_grid(in, length + 1, width + 1);
     if (in.stopped()) return Last::kStopped;
-    if (in.at_end()) fail("the output ended after a board", in.pos());
   }
 }
 

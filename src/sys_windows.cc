@@ -1,0 +1,73 @@
+// The console's system services on Windows, through the C runtime's
+// descriptors.  Both standard streams are switched to binary mode, so that
+// goboard writes the same bytes as everywhere else: a newline is LF alone,
+// which the console shows as a new line all the same.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <string.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "sys.h"
+
+namespace {
+
+// Text mode would turn every LF into CR LF and stop reading at a Ctrl-Z;
+// the stream switches once, before its first use.
+void binary_mode(int fd) {
+  static bool done[2];
+  if (!done[fd]) {
+    _setmode(fd, _O_BINARY);
+    done[fd] = true;
+  }
+}
+
+}  // namespace
+
+std::size_t sys_read(char* buf, std::size_t size) {
+  binary_mode(0);
+  int n = _read(0, buf, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+  if (n >= 0) return static_cast<std::size_t>(n);
+  if (errno == EBADF) return 0;  // no standard input at all
+  sys_fail("read error", errno);
+}
+
+void sys_write(const char* p, std::size_t n) {
+  binary_mode(1);
+  while (n > 0) {
+    int done = _write(1, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
+    if (done < 0) sys_fail("write error", errno);
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
+  for (; times > 0; --times) sys_write(p, n);
+}
+
+bool sys_can_splice() { return false; }
+
+void sys_splice(const char* p, std::size_t n) { sys_write(p, n); }
+
+char* sys_map(std::size_t) { return nullptr; }
+
+void sys_unmap(char*, std::size_t) {}
+
+void sys_close_output() {
+  if (_close(1) != 0) sys_fail("write error", errno);
+}
+
+void sys_fail(const char* what, int error) {
+  const char* parts[] = {"goboard: ", what, error ? ": " : "",
+                         error ? strerror(error) : "", "\n"};
+  for (const char* s : parts)
+    if (_write(2, s, static_cast<unsigned>(strlen(s))) < 0) break;
+  std::exit(1);
+}
+
+void sys_exit(int status) { std::exit(status); }
