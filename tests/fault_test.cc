@@ -17,20 +17,10 @@ namespace {
 
 TEST(Fault, ReaderLeavingEndsTheRunAtOnce) {
   for (const char* size : {"100000 100000", "2147483647 2147483647", "3 2147483647"}) {
-    int fd;
-    int pid = start_program(std::string("2\n") + size + "\n", &fd);
-    std::string got;
-    char buf[4096];
-    while (got.size() < (1u << 20)) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      ASSERT_GT(n, 0);
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    Outcome r;
-    wait_program(pid, r);
+    Outcome r = run_program_until(std::string("2\n") + size + "\n", 1 << 20);
+    EXPECT_GE(r.out.size(), 1u << 20) << size;
     EXPECT_TRUE(r.signal == SIGPIPE || r.status == 1) << size;
-    EXPECT_EQ(got.substr(0, menu().size()), menu());
+    EXPECT_EQ(r.out.substr(0, menu().size()), menu());
   }
 }
 

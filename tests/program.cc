@@ -71,6 +71,21 @@ void wait_program(int pid, Outcome& run) {
   run.max_rss_kb = usage.ru_maxrss;
 }
 
+Outcome run_program_until(std::string_view input, std::size_t bytes) {
+  int fd;
+  int pid = start_program(input, &fd);
+  Outcome run;
+  char buf[4096];
+  while (run.out.size() < bytes) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    run.out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  wait_program(pid, run);
+  return run;
+}
+
 Outcome run_program_without_input() {
   Outcome run;
   int err = file_with("");

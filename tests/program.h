@@ -36,6 +36,10 @@ int spawn_program(int in, int out, int err);
 // pipe; returns its pid and the pipe's read end.
 int start_program(std::string_view input, int* out_fd);
 
+// Runs goboard with input, reads at least the first bytes it writes, or
+// all it writes if that is less, then closes the pipe and waits for it.
+Outcome run_program_until(std::string_view input, std::size_t bytes);
+
 // Waits for pid and fills status, signal and what it used.
 void wait_program(int pid, Outcome& run);
 

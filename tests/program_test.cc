@@ -71,22 +71,12 @@ TEST(Program, ClosedOutputIsNotSuccess) {
 
 // A reader that takes the start of the largest board and goes away.
 TEST(Program, LargestBoardStreamsUntilTheReaderLeaves) {
-  int fd;
-  int pid = start_program("2\n2147483647 2147483647\n", &fd);
+  Outcome r = run_program_until("2\n2147483647 2147483647\n", 1 << 20);
   const std::string start = menu() + dialogue::pass() +
                             dialogue::header(2147483647, 2147483647) +
                             to_gbk("┏┯┯┯┯┯┯┯┯┯");
-  std::string got;
-  char buf[4096];
-  while (got.size() < (1u << 20)) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    ASSERT_GT(n, 0);
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  Outcome r;
-  wait_program(pid, r);
-  EXPECT_EQ(got.substr(0, start.size()), start);
+  ASSERT_GE(r.out.size(), 1u << 20);
+  EXPECT_EQ(r.out.substr(0, start.size()), start);
   EXPECT_TRUE(r.signal == SIGPIPE || r.status == 1);
 }
 
