@@ -85,11 +85,13 @@ void wait_ok(pid_t pid) {
 }
 
 // Runs writer into the sink once and returns the seconds it took.
-double time_run(const std::vector<const char*>& writer, int in, const Sink& sink) {
+double time_run(const std::vector<const char*>& writer, int in,
+                const Sink& sink) {
   lseek(in, 0, SEEK_SET);
   // The last run's file goes before the clock starts: freeing its pages
   // is no part of writing this one.
-  if (sink.reader.empty() && strcmp(sink.path, "/dev/null") != 0) unlink(sink.path);
+  if (sink.reader.empty() && strcmp(sink.path, "/dev/null") != 0)
+    unlink(sink.path);
   int null = open("/dev/null", O_WRONLY);
   double start = now();
   if (sink.reader.empty()) {
@@ -134,15 +136,17 @@ int main(int argc, char** argv) {
   int in = mkstemp(answers_path);
   if (in < 0) die("mkstemp");
   unlink(answers_path);
-  std::string answers = "2\n" + std::to_string(side) + " " + std::to_string(side) + "\n0\n";
+  std::string answers =
+      "2\n" + std::to_string(side) + " " + std::to_string(side) + "\n0\n";
   if (write(in, answers.data(), answers.size()) < 0) die("write");
 
   // goboard's output: two menus, the dialogue and header, the grid.
-  std::string header = "***" + std::string(16, 'x') + std::to_string(side) + " xx" +
-                       std::to_string(side) + "***";
-  unsigned long long bytes = 2 * 123 + 62 + header.size() + 2 +
-                             static_cast<unsigned long long>(side + 1) *
-                                 static_cast<unsigned long long>(2 * (side + 1) + 1);
+  std::string header = "***" + std::string(16, 'x') + std::to_string(side) +
+                       " xx" + std::to_string(side) + "***";
+  unsigned long long bytes =
+      2 * 123 + 62 + header.size() + 2 +
+      static_cast<unsigned long long>(side + 1) *
+          static_cast<unsigned long long>(2 * (side + 1) + 1);
   std::string count = std::to_string(bytes);
 
   std::string file = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
@@ -157,10 +161,14 @@ int main(int argc, char** argv) {
   const std::vector<const char*> goboard = {argv[1]};
   const std::vector<const char*> yes = {argv[2], count.c_str()};
 
-  printf("%ld x %ld board, %llu bytes, median ratio of %d pairs of runs side by side,\n"
-         "writers on cpu %d, readers on cpu %d\n\n",
-         side, side, bytes, runs, cpus[0], cpus[1]);
-  printf("| where the board goes | goboard GB/s | yes-style GB/s | ratio | goal |\n");
+  printf(
+      "%ld x %ld board, %llu bytes, median ratio of %d pairs of runs side by "
+      "side,\n"
+      "writers on cpu %d, readers on cpu %d\n\n",
+      side, side, bytes, runs, cpus[0], cpus[1]);
+  printf(
+      "| where the board goes | goboard GB/s | yes-style GB/s | ratio | goal "
+      "|\n");
   printf("|---|---|---|---|---|\n");
   bool all_met = true;
   for (const Sink& sink : sinks) {
@@ -175,7 +183,8 @@ int main(int argc, char** argv) {
     double mg = median(g), my = median(y), ratio = median(ratios);
     all_met = all_met && ratio >= sink.goal;
     double gb = static_cast<double>(bytes) / 1e9;
-    printf("| %s | %.2f | %.2f | %.2f | >= %g%s |\n", sink.name, gb / mg, gb / my, ratio, sink.goal, ratio >= sink.goal ? "" : " (missed)");
+    printf("| %s | %.2f | %.2f | %.2f | >= %g%s |\n", sink.name, gb / mg,
+           gb / my, ratio, sink.goal, ratio >= sink.goal ? "" : " (missed)");
     fflush(stdout);
   }
   unlink(file.c_str());

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   static char buf[BUFSIZ];
   const char line[] = "y\n";
   size_t size = sizeof buf / (sizeof line - 1) * (sizeof line - 1);
-  for (size_t i = 0; i < size; i += sizeof line - 1) memcpy(buf + i, line, sizeof line - 1);
+  for (size_t i = 0; i < size; i += sizeof line - 1)
+    memcpy(buf + i, line, sizeof line - 1);
   while (left > 0) {
     size_t n = left < size ? static_cast<size_t>(left) : size;
     ssize_t done = write(STDOUT_FILENO, buf, n);

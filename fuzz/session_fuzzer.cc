@@ -32,7 +32,8 @@ void run_menu() { goboard_main(); }
 // Reads a session's output against the shapes it may take.
 class Reader {
  public:
-  Reader(std::string_view out, bool may_stop) : out_(out), may_stop_(may_stop) {}
+  Reader(std::string_view out, bool may_stop)
+      : out_(out), may_stop_(may_stop) {}
 
   // Takes token if the output goes on with it.  Returns false, having
   // taken nothing, if it goes on otherwise.  Output that ends inside the
@@ -59,12 +60,14 @@ class Reader {
   std::int64_t number() {
     std::int64_t n = 0;
     std::size_t digits = 0;
-    while (pos_ < out_.size() && out_[pos_] >= '0' && out_[pos_] <= '9' && digits < 11) {
+    while (pos_ < out_.size() && out_[pos_] >= '0' && out_[pos_] <= '9' &&
+           digits < 11) {
       n = n * 10 + (out_[pos_++] - '0');
       ++digits;
     }
     if (pos_ == out_.size() && may_stop_) stopped_ = true;
-    if (!stopped_ && (digits == 0 || out_[pos_ - digits] == '0' || n > 2147483647))
+    if (!stopped_ &&
+        (digits == 0 || out_[pos_ - digits] == '0' || n > 2147483647))
       fail("a header's number is not a positive 32-bit number", pos_);
     return n;
   }
@@ -89,10 +92,9 @@ struct Texts {
   std::string refused = dialogue::refused();
   std::string header = to_gbk("***自定义棋盘规格为");
   std::string times = to_gbk(" ×");
-  std::string glyphs[3][3] = {
-      {to_gbk("┏"), to_gbk("┯"), to_gbk("┓")},
-      {to_gbk("┠"), to_gbk("┼"), to_gbk("┨")},
-      {to_gbk("┗"), to_gbk("┷"), to_gbk("┛")}};
+  std::string glyphs[3][3] = {{to_gbk("┏"), to_gbk("┯"), to_gbk("┓")},
+                              {to_gbk("┠"), to_gbk("┼"), to_gbk("┨")},
+                              {to_gbk("┗"), to_gbk("┷"), to_gbk("┛")}};
 };
 
 const Texts& texts() {
@@ -107,7 +109,10 @@ void read_grid(Reader& in, std::int64_t rows, std::int64_t columns) {
   for (std::int64_t r = 0; r < rows && !in.stopped(); ++r) {
     int row = r == 0 ? 0 : r == rows - 1 ? 2 : 1;
     for (std::int64_t c = 0; c < columns && !in.stopped(); ++c)
-      in.expect(t.glyphs[row][c == 0 ? 0 : c == columns - 1 ? 2 : 1], "a glyph out of place");
+      in.expect(t.glyphs[row][c == 0             ? 0
+                              : c == columns - 1 ? 2
+                                                 : 1],
+                "a glyph out of place");
     in.expect("\n", "a row does not end where its header says");
   }
 }
@@ -122,7 +127,8 @@ Last read_session(Reader& in, std::size_t input_size) {
     in.expect(t.menu, "a menu was expected");
     if (in.stopped()) return Last::kStopped;
     // Every menu and every pass of the dialogue consumes input.
-    if (++menus > input_size + 1) fail("more menus than the input can answer", in.pos());
+    if (++menus > input_size + 1)
+      fail("more menus than the input can answer", in.pos());
     if (in.at_end()) return Last::kMenu;
     if (in.take(t.board)) continue;
     if (in.stopped()) return Last::kStopped;
@@ -131,7 +137,8 @@ Last read_session(Reader& in, std::size_t input_size) {
       continue;  // a number the menu does not know: the menu again
     }
     for (bool first = true;; first = false) {
-      if (++passes > input_size + 1) fail("more passes than the input can answer", in.pos());
+      if (++passes > input_size + 1)
+        fail("more passes than the input can answer", in.pos());
       if (!first) in.expect(t.heading, "the heading was expected");
       in.expect(t.length, "the length prompt was expected");
       if (in.stopped()) return Last::kStopped;
@@ -155,22 +162,26 @@ Last read_session(Reader& in, std::size_t input_size) {
 }
 
 const std::string kFull = "goboard: write error: No space left on device\n";
-const std::string kEnded = "goboard: input ended before the board size was complete\n";
+const std::string kEnded =
+    "goboard: input ended before the board size was complete\n";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   Session a = run_session(input, run_menu, {.output_limit = kOutputLimit});
-  Session b = run_session(input, run_menu,
-                          {.read_size = 7, .output_limit = kOutputLimit, .splice = true});
+  Session b = run_session(
+      input, run_menu,
+      {.read_size = 7, .output_limit = kOutputLimit, .splice = true});
   if (a.out != b.out || a.status != b.status || a.err != b.err)
     fail("the session depends on how it is read or written", 0);
   if (a.reads_after_end != 0 || b.reads_after_end != 0)
     fail("input was read again after it ended", 0);
 
   bool full = a.status == 1 && a.err == kFull;
-  if (full && a.out.size() != kOutputLimit) fail("a write failed early", a.out.size());
+  if (full && a.out.size() != kOutputLimit)
+    fail("a write failed early", a.out.size());
   Reader in(a.out, full);
   Last last = read_session(in, size);
   if (!full) {

@@ -87,7 +87,8 @@ bool splice_run(const char* unit, std::size_t n, std::uint64_t copies) {
     fill_copies(run.base, n, run.bytes - n);
   }
   std::size_t k = run.bytes / n;
-  for (std::uint64_t i = copies / k; i > 0; --i) sys_splice(run.base, run.bytes);
+  for (std::uint64_t i = copies / k; i > 0; --i)
+    sys_splice(run.base, run.bytes);
   sys_splice(run.base, static_cast<std::size_t>(copies % k) * n);
   return true;
 }
@@ -120,7 +121,8 @@ void discard_line() {
   while (in.pos < in.end || fill()) {
     const void* nl = std::memchr(in.buf + in.pos, '\n', in.end - in.pos);
     if (nl != nullptr) {
-      in.pos = static_cast<std::size_t>(static_cast<const char*>(nl) - in.buf) + 1;
+      in.pos =
+          static_cast<std::size_t>(static_cast<const char*>(nl) - in.buf) + 1;
       return;
     }
     in.pos = in.end;
@@ -213,12 +215,14 @@ Read read_int(std::int32_t& value) {
   constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
   std::uint64_t magnitude = 0;
   for (; is_digit(c); c = peek()) {
-    if (magnitude <= kLimit) magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+    if (magnitude <= kLimit)
+      magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
     ++in.pos;
   }
   if (magnitude > kLimit - (negative ? 0 : 1)) return Read::kOutOfRange;
-  value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
-                                             : static_cast<std::int64_t>(magnitude));
+  value = static_cast<std::int32_t>(negative
+                                        ? -static_cast<std::int64_t>(magnitude)
+                                        : static_cast<std::int64_t>(magnitude));
   return Read::kNumber;
 }
 

@@ -29,7 +29,8 @@ void put_newline();
 
 // Writes text with each "%d" in it replaced by the next of values, in
 // decimal.
-void put_format(std::string_view text, std::initializer_list<std::int32_t> values);
+void put_format(std::string_view text,
+                std::initializer_list<std::int32_t> values);
 
 // Appends n bytes (at most kOutputBufferSize) to the output, to be filled in
 // by the caller before anything else is written, and returns where they

@@ -11,15 +11,16 @@
 
 namespace {
 
-// Each menu line is followed by an empty one.
-constexpr std::string_view kMenuLines[] = {
-    "************菜单**************\n"_gbk, "\n",
-    "****请选择需要打印的围棋棋盘****\n"_gbk, "\n",
-    "打印默认棋盘请输入1\n"_gbk, "\n",
-    "打印自定义棋盘请输入2\n"_gbk, "\n",
-    "退出请输入0\n"_gbk, "\n",
+// The menu's texts end in newlines of their own, and each is written as a
+// line, so an empty line follows each.
+constexpr std::string_view kMenuTexts[] = {
+    "************菜单**************\n"_gbk,
+    "****请选择需要打印的围棋棋盘****\n"_gbk,
+    "打印默认棋盘请输入1\n"_gbk,
+    "打印自定义棋盘请输入2\n"_gbk,
+    "退出请输入0\n"_gbk,
 };
-constexpr auto kMenu = join<joined_size(kMenuLines)>(kMenuLines);
+constexpr auto kMenu = join<joined_size(kMenuTexts, "\n")>(kMenuTexts, "\n");
 
 static_assert(kMenu.size() == 123);
 

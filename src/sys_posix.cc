@@ -41,7 +41,8 @@ void wait_for(int fd, short events) {
 void put_all(iovec* iov, int count, bool splice) {
   while (count > 0) {
 #if GOBOARD_VMSPLICE
-    ssize_t done = splice ? vmsplice(STDOUT_FILENO, iov, static_cast<unsigned long>(count), 0)
+    ssize_t done = splice ? vmsplice(STDOUT_FILENO, iov,
+                                     static_cast<unsigned long>(count), 0)
                           : writev(STDOUT_FILENO, iov, count);
 #else
     (void)splice;
@@ -55,7 +56,8 @@ void put_all(iovec* iov, int count, bool splice) {
       continue;
     }
     auto left = static_cast<std::size_t>(done);
-    for (; count > 0 && left >= iov->iov_len; ++iov, --count) left -= iov->iov_len;
+    for (; count > 0 && left >= iov->iov_len; ++iov, --count)
+      left -= iov->iov_len;
     if (count > 0) {
       iov->iov_base = static_cast<char*>(iov->iov_base) + left;
       iov->iov_len -= left;
@@ -127,7 +129,8 @@ char* sys_map(std::size_t n) {
                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   char* start = static_cast<char*>(p);
-  std::size_t head = (kHuge - reinterpret_cast<std::uintptr_t>(start) % kHuge) % kHuge;
+  std::size_t head =
+      (kHuge - reinterpret_cast<std::uintptr_t>(start) % kHuge) % kHuge;
   if (head > 0) munmap(start, head);
   munmap(start + head + n, kHuge - head);
 #ifdef MADV_HUGEPAGE

@@ -30,7 +30,8 @@ void binary_mode(int fd) {
 
 std::size_t sys_read(char* buf, std::size_t size) {
   binary_mode(0);
-  int n = _read(0, buf, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+  int n = _read(0, buf,
+                static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
   if (n >= 0) return static_cast<std::size_t>(n);
   if (errno == EBADF) return 0;  // no standard input at all
   sys_fail("read error", errno);
@@ -39,7 +40,8 @@ std::size_t sys_read(char* buf, std::size_t size) {
 void sys_write(const char* p, std::size_t n) {
   binary_mode(1);
   while (n > 0) {
-    int done = _write(1, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
+    int done =
+        _write(1, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
     if (done < 0) sys_fail("write error", errno);
     p += done;
     n -= static_cast<std::size_t>(done);

@@ -9,19 +9,24 @@
 #include <string_view>
 
 template <std::size_t N>
-consteval std::size_t joined_size(const std::string_view (&parts)[N]) {
+consteval std::size_t joined_size(const std::string_view (&parts)[N],
+                                  std::string_view after = "") {
   std::size_t size = 0;
-  for (std::string_view part : parts) size += part.size();
+  for (std::string_view part : parts) size += part.size() + after.size();
   return size;
 }
 
-// The parts one after another: join<joined_size(parts)>(parts).
+// The parts one after another, each followed by after:
+// join<joined_size(parts, after)>(parts, after).
 template <std::size_t Size, std::size_t N>
-consteval std::array<char, Size> join(const std::string_view (&parts)[N]) {
+consteval std::array<char, Size> join(const std::string_view (&parts)[N],
+                                      std::string_view after = "") {
   std::array<char, Size> text{};
   std::size_t n = 0;
-  for (std::string_view part : parts)
+  for (std::string_view part : parts) {
     for (char c : part) text[n++] = c;
+    for (char c : after) text[n++] = c;
+  }
   return text;
 }
 

@@ -1,8 +1,9 @@
 // The glyph rule, the grid writer and the default board.
 
+#include "../src/board/board.h"
+
 #include <gtest/gtest.h>
 
-#include "../src/board/board.h"
 #include "../src/board/glyphs.h"
 #include "../src/board/grid.h"
 #include "expected.h"
@@ -17,16 +18,20 @@ TEST(GlyphRule, ClassesOfRowsAndColumns) {
     ColumnClass column;
   };
   const Case cases[] = {
-      {0, 1, kTop, kLeft},      {1, 1, kBottom, kRight},
-      {0, 18, kTop, kLeft},     {1, 18, kMiddle, kInner},
-      {17, 18, kMiddle, kInner}, {18, 18, kBottom, kRight},
+      {0, 1, kTop, kLeft},
+      {1, 1, kBottom, kRight},
+      {0, 18, kTop, kLeft},
+      {1, 18, kMiddle, kInner},
+      {17, 18, kMiddle, kInner},
+      {18, 18, kBottom, kRight},
       {0, 2147483647u, kTop, kLeft},
       {2147483646u, 2147483647u, kMiddle, kInner},
       {2147483647u, 2147483647u, kBottom, kRight},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(row_class(c.index, c.last), c.row) << c.index << " of " << c.last;
-    EXPECT_EQ(column_class(c.index, c.last), c.column) << c.index << " of " << c.last;
+    EXPECT_EQ(column_class(c.index, c.last), c.column)
+        << c.index << " of " << c.last;
   }
 }
 
@@ -37,7 +42,9 @@ struct GridCase {
 
 GridCase grid_case;
 
-void draw_grid() { put_grid(grid_case.rows, grid_case.columns, grid_case.indent); }
+void draw_grid() {
+  put_grid(grid_case.rows, grid_case.columns, grid_case.indent);
+}
 
 std::string drawn(const GridCase& c, const SessionOptions& options = {}) {
   grid_case = c;
@@ -56,19 +63,21 @@ TEST(Grid, SmallBoardsReadAsDrawn) {
 // it, and rows longer than it, whose inner glyphs go out as a run.
 TEST(Grid, EverySizeMatchesTheIntersectionRule) {
   const GridCase cases[] = {
-      {2, 2, 0},      {2, 6, 0},        {6, 2, 0},       {3, 3, 0},
-      {19, 19, 20},   {20, 20, 0},      {1000, 40, 0},   {70000, 2, 0},
-      {40, 3000, 7},  {3, 131071, 0},   {3, 131072, 0},  {3, 200000, 20},
+      {2, 2, 0},       {2, 6, 0},      {6, 2, 0},      {3, 3, 0},
+      {19, 19, 20},    {20, 20, 0},    {1000, 40, 0},  {70000, 2, 0},
+      {40, 3000, 7},   {3, 131071, 0}, {3, 131072, 0}, {3, 200000, 20},
       {5, 131061, 20},
   };
   for (bool splice : {false, true}) {
     for (std::size_t read_size : {std::size_t{1} << 16}) {
       for (const GridCase& c : cases) {
         std::string expected = grid(c.rows, c.columns, c.indent);
-        std::string actual = drawn(c, {.read_size = read_size, .splice = splice});
-        EXPECT_EQ(actual.size(), expected.size()) << c.rows << " x " << c.columns;
-        EXPECT_TRUE(actual == expected) << c.rows << " x " << c.columns
-                                        << (splice ? " spliced" : "");
+        std::string actual =
+            drawn(c, {.read_size = read_size, .splice = splice});
+        EXPECT_EQ(actual.size(), expected.size())
+            << c.rows << " x " << c.columns;
+        EXPECT_TRUE(actual == expected)
+            << c.rows << " x " << c.columns << (splice ? " spliced" : "");
       }
     }
   }

@@ -79,7 +79,8 @@ const std::vector<ReadCase>& read_cases() {
 }
 
 TEST(ReadInt, CaseTable) {
-  for (std::size_t read_size : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
+  for (std::size_t read_size :
+       {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
     for (const ReadCase& c : read_cases()) {
       Session s = run_session(c.input, read_all, {.read_size = read_size});
       EXPECT_EQ(reads, c.expected)

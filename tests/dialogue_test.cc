@@ -37,7 +37,8 @@ TEST(Dialogue, Answers) {
       {"width -1", "5\n-1\n2\n2\n", R + board(2, 2)},
       {"both refused twice", "0 0\n-3 -3\n1 2\n", R + R + board(1, 2)},
       {"length not a number", "abc\n5\n1 1\n", R + board(1, 1)},
-      {"width not a number, rest of line gone", "5\nx 7\n1 1\n", R + board(1, 1)},
+      {"width not a number, rest of line gone", "5\nx 7\n1 1\n",
+       R + board(1, 1)},
       {"length out of range", "2147483648\n5\n1 1\n", R + board(1, 1)},
       {"width out of range", "5 4294967297\n1 1\n", R + board(1, 1)},
       {"two answers on the length's line", "3 4\n", board(3, 4)},
@@ -61,14 +62,16 @@ TEST(Dialogue, EndOfInputEndsWithStatusOne) {
       {"at the length", "", heading + length},
       {"at the length after blanks", " \n ", heading + length},
       {"at the width", "3\n", heading + length + "\n\n" + width},
-      {"after a width that is not a number", "3 x", pass() + refused() + heading + length},
+      {"after a width that is not a number", "3 x",
+       pass() + refused() + heading + length},
       {"after a refused pass", "0 0\n", pass() + refused() + heading + length},
   };
   for (const DialogueCase& c : cases) {
     Session s = run_session(c.input, f2);
     EXPECT_EQ(s.out, c.expected) << c.name;
     EXPECT_EQ(s.status, 1) << c.name;
-    EXPECT_EQ(s.err, "goboard: input ended before the board size was complete\n")
+    EXPECT_EQ(s.err,
+              "goboard: input ended before the board size was complete\n")
         << c.name;
   }
 }

@@ -7,7 +7,8 @@
 
 std::string to_gbk(std::string_view utf8) {
   iconv_t cd = iconv_open("GBK", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no GBK converter");
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error("no GBK converter");
   std::string in(utf8);
   std::string out(in.size() * 2 + 1, '\0');
   char* src = in.data();
@@ -31,7 +32,8 @@ std::string menu() {
       "退出请输入0\n\n");
 }
 
-std::string grid(std::uint64_t rows, std::uint64_t columns, std::size_t indent) {
+std::string grid(std::uint64_t rows, std::uint64_t columns,
+                 std::size_t indent) {
   static const char* const kUtf8[3][3] = {
       {"┏", "┯", "┓"}, {"┠", "┼", "┨"}, {"┗", "┷", "┛"}};
   std::string glyphs[3][3];
@@ -58,15 +60,15 @@ std::string default_board() {
 namespace dialogue {
 
 std::string pass() {
-  return to_gbk("请输入你需要的棋盘规格: \n\n") + to_gbk("请出入棋盘长度: ") + "\n\n" +
-         to_gbk("请输入棋盘宽度: ") + "\n\n";
+  return to_gbk("请输入你需要的棋盘规格: \n\n") + to_gbk("请出入棋盘长度: ") +
+         "\n\n" + to_gbk("请输入棋盘宽度: ") + "\n\n";
 }
 
 std::string refused() { return to_gbk("输入错误,请输入正数") + "\n\n"; }
 
 std::string header(std::int64_t length, std::int64_t width) {
   return to_gbk("***自定义棋盘规格为" + std::to_string(length) + " ×" +
-             std::to_string(width) + "***") +
+                std::to_string(width) + "***") +
          "\n\n";
 }
 

@@ -16,7 +16,8 @@
 namespace {
 
 TEST(Fault, ReaderLeavingEndsTheRunAtOnce) {
-  for (const char* size : {"100000 100000", "2147483647 2147483647", "3 2147483647"}) {
+  for (const char* size :
+       {"100000 100000", "2147483647 2147483647", "3 2147483647"}) {
     Outcome r = run_program_until(std::string("2\n") + size + "\n", 1 << 20);
     EXPECT_GE(r.out.size(), 1u << 20) << size;
     EXPECT_TRUE(r.signal == SIGPIPE || r.status == 1) << size;
@@ -55,12 +56,16 @@ TEST(Fault, BytesThatAreNoNumberAreRefused) {
     std::string out;
   } const cases[] = {
       {std::string("\0\n0\n", 4), M + M},
-      {std::string("\0" "1\n0\n", 5), M + M},
+      {std::string("\0"
+                   "1\n0\n",
+                   5),
+       M + M},
       {"\x80\xFF\n0\n", M + M},
-      {"你好\n0\n", M + M},                    // UTF-8
-      {"\xC4\xE3\xBA\xC3\n0\n", M + M},        // GBK
-      {"\xEF\xBC\x91\n0\n", M + M},            // a full-width 1
-      {std::string("2\n\0\n1\n1 1\n0\n", 11), M + R + dialogue::board(1, 1) + M},
+      {"你好\n0\n", M + M},              // UTF-8
+      {"\xC4\xE3\xBA\xC3\n0\n", M + M},  // GBK
+      {"\xEF\xBC\x91\n0\n", M + M},      // a full-width 1
+      {std::string("2\n\0\n1\n1 1\n0\n", 11),
+       M + R + dialogue::board(1, 1) + M},
       {"2\n\xA3\xB1\n1\n1 1\n0\n", M + R + dialogue::board(1, 1) + M},
   };
   for (const Case& c : cases) {
@@ -72,7 +77,8 @@ TEST(Fault, BytesThatAreNoNumberAreRefused) {
 
 // A file of head, count copies of c, and tail, written a piece at a time
 // so that the test itself stays small.
-int file_of(const std::string& head, char c, std::size_t count, const std::string& tail) {
+int file_of(const std::string& head, char c, std::size_t count,
+            const std::string& tail) {
   FILE* f = tmpfile();
   const std::string piece(1 << 20, c);
   fputs(head.c_str(), f);
@@ -133,7 +139,8 @@ TEST(Fault, NonBlockingInputAndOutputLoseNothing) {
   // Answers arrive slowly, and the output is read slowly, so that both
   // reads and writes find their descriptors not ready.
   std::thread typist([fd = in[1]] {
-    for (const char* answer : {"2\n", "1000 ", "1000\n", "1\n", "2\n3000 500\n", "0\n"}) {
+    for (const char* answer :
+         {"2\n", "1000 ", "1000\n", "1\n", "2\n3000 500\n", "0\n"}) {
       usleep(150 * 1000);
       if (write(fd, answer, std::char_traits<char>::length(answer)) < 0) break;
     }

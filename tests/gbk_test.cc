@@ -49,19 +49,20 @@ TEST(GbkLiteral, MixedTextsMatchTheLibraryEncoder) {
       {""_gbk, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.encoded, to_gbk(c.utf8)) << c.utf8;
-  EXPECT_EQ("入1"_gbk, std::string_view("\xC8\xEB" "1"));
+  EXPECT_EQ("入1"_gbk, std::string_view("\xC8\xEB"
+                                        "1"));
 }
 
 TEST(Glyphs, AreTheNineBoxDrawingCharacters) {
   const char* const utf8[3][3] = {
       {"┏", "┯", "┓"}, {"┠", "┼", "┨"}, {"┗", "┷", "┛"}};
-  const char* const bytes[3][3] = {
-      {"\xA9\xB3", "\xA9\xD3", "\xA9\xB7"},
-      {"\xA9\xC4", "\xA9\xE0", "\xA9\xCC"},
-      {"\xA9\xBB", "\xA9\xDB", "\xA9\xBF"}};
+  const char* const bytes[3][3] = {{"\xA9\xB3", "\xA9\xD3", "\xA9\xB7"},
+                                   {"\xA9\xC4", "\xA9\xE0", "\xA9\xCC"},
+                                   {"\xA9\xBB", "\xA9\xDB", "\xA9\xBF"}};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
-      std::string_view g = glyph(static_cast<RowClass>(r), static_cast<ColumnClass>(c));
+      std::string_view g =
+          glyph(static_cast<RowClass>(r), static_cast<ColumnClass>(c));
       EXPECT_EQ(g, to_gbk(utf8[r][c]));
       EXPECT_EQ(g, bytes[r][c]);
       EXPECT_EQ(g.size(), kGlyphSize);

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "../src/console.h"
 #include "../src/sys.h"
@@ -42,8 +42,8 @@ void append(const char* p, std::size_t n) {
 
 std::size_t sys_read(char* buf, std::size_t size) {
   if (sink.input_ended) ++sink.session.reads_after_end;
-  std::size_t n = std::min({size, sink.options.read_size,
-                            sink.input.size() - sink.pos});
+  std::size_t n =
+      std::min({size, sink.options.read_size, sink.input.size() - sink.pos});
   std::memcpy(buf, sink.input.data() + sink.pos, n);
   sink.pos += n;
   sink.input_ended = n == 0;

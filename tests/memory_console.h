@@ -10,9 +10,10 @@
 #include <string_view>
 
 struct SessionOptions {
-  std::size_t read_size = 1 << 16;       // the most that one read returns
-  std::size_t output_limit = 1u << 26;   // past this, writes fail as on a full disk
-  bool splice = false;                   // whether standard output is a pipe
+  std::size_t read_size = 1 << 16;  // the most that one read returns
+  std::size_t output_limit = 1u
+                             << 26;  // past this, writes fail as on a full disk
+  bool splice = false;               // whether standard output is a pipe
 };
 
 inline constexpr int kReturned = -1;
@@ -20,7 +21,7 @@ inline constexpr int kReturned = -1;
 struct Session {
   std::string out;
   std::string err;
-  int status = kReturned;  // the exit status, or kReturned if body returned
+  int status = kReturned;   // the exit status, or kReturned if body returned
   int reads_after_end = 0;  // reads asked for after one had returned 0
   int writes = 0;           // write and splice calls that reached the sink
 };

@@ -66,7 +66,10 @@ void wait_program(int pid, Outcome& run) {
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  auto seconds = [](timeval t) {
+    return static_cast<double>(t.tv_sec) +
+           static_cast<double>(t.tv_usec) * 1e-6;
+  };
   run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.max_rss_kb = usage.ru_maxrss;
 }

@@ -9,8 +9,8 @@
 struct Outcome {
   std::string out;
   std::string err;
-  int status = -1;  // the exit status, or -1 if a signal ended it
-  int signal = 0;   // the signal that ended it, if one did
+  int status = -1;         // the exit status, or -1 if a signal ended it
+  int signal = 0;          // the signal that ended it, if one did
   double cpu_seconds = 0;  // user and system time it used
   long max_rss_kb = 0;     // its peak resident memory
 };

@@ -23,7 +23,8 @@ TEST(Program, ScriptedSessions) {
       {"7\n1 1\n0", M + M + B + M + B + M, 0},
       {"2\n2 3\n0\n", M + dialogue::board(2, 3) + M, 0},
       {"2\n0 0\n18 18\n0\n",
-       M + dialogue::pass() + dialogue::refused() + dialogue::board(18, 18) + M, 0},
+       M + dialogue::pass() + dialogue::refused() + dialogue::board(18, 18) + M,
+       0},
   };
   for (const Case& c : cases) {
     Outcome r = run_program(c.input);
@@ -59,7 +60,8 @@ TEST(Program, FullDiskFailsWithOneDiagnostic) {
   for (const char* input : {"0\n", "", "1\n0\n", "2\n3000 3000\n0\n"}) {
     Outcome r = run_program(input, Target::kDevFull);
     EXPECT_EQ(r.status, 1) << input;
-    EXPECT_EQ(r.err, "goboard: write error: No space left on device\n") << input;
+    EXPECT_EQ(r.err, "goboard: write error: No space left on device\n")
+        << input;
   }
 }
 

@@ -53,7 +53,8 @@ class Terminal : public testing::Test {
   bool wait_for(const std::string& text) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (screen_.size() < text.size() ||
-           screen_.compare(screen_.size() - text.size(), text.size(), text) != 0) {
+           screen_.compare(screen_.size() - text.size(), text.size(), text) !=
+               0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       pollfd p = {master_, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
@@ -83,14 +84,16 @@ TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
 
   // The typed 1 is echoed, then the board and the menu follow.
   type("1\r");
-  ASSERT_TRUE(wait_for(menu_shown + "1\r\n" + on_screen(default_board() + menu())));
+  ASSERT_TRUE(
+      wait_for(menu_shown + "1\r\n" + on_screen(default_board() + menu())));
 
   type("2\r");
   ASSERT_TRUE(wait_for(on_screen(to_gbk("请出入棋盘长度: "))));
   type("1\r");
   ASSERT_TRUE(wait_for(on_screen(to_gbk("请输入棋盘宽度: "))));
   type("1\r");
-  ASSERT_TRUE(wait_for(on_screen(dialogue::header(1, 1) + grid(2, 2, 0) + menu())));
+  ASSERT_TRUE(
+      wait_for(on_screen(dialogue::header(1, 1) + grid(2, 2, 0) + menu())));
 
   type("0\r");
   EXPECT_EQ(exit_status(), 0);
@@ -99,8 +102,8 @@ TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
 // A terminal gets the same bytes as a pipe or a file.
 TEST_F(Terminal, LargeBoardArrivesUnchanged) {
   start(true);
-  const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
-                               default_board() + menu();
+  const std::string expected =
+      menu() + dialogue::board(2000, 1999) + menu() + default_board() + menu();
   type("2\n2000 1999\n1\n0\n");
   ASSERT_TRUE(wait_for(default_board() + menu()));
   EXPECT_EQ(screen_.size(), expected.size());

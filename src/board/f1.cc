@@ -1,11 +1,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "../console.h"
 #include "../gbk.h"
 #include "../text.h"
 #include "board.h"
 #include "grid.h"
-#include "../console.h"
 
 namespace {
 

@@ -25,7 +25,8 @@ static_assert(kHeading.size() == 25 && kLengthPrompt.size() == 16 &&
 // since no board can be drawn.
 bool read_side(std::int32_t& side) {
   Read r = read_int(side);
-  if (r == Read::kEnd) sys_fail("input ended before the board size was complete", 0);
+  if (r == Read::kEnd)
+    sys_fail("input ended before the board size was complete", 0);
   return r == Read::kNumber && side > 0;
 }
 

@@ -34,7 +34,8 @@ void fill_inner(char* p, RowClass row, std::size_t count) {
   const char* block = kInnerBlocks[row].data();
   std::size_t bytes = count * kGlyphSize;
   if (bytes < kBlockSize) {
-    for (std::size_t i = 0; i < bytes; i += kGlyphSize) std::memcpy(p + i, block, kGlyphSize);
+    for (std::size_t i = 0; i < bytes; i += kGlyphSize)
+      std::memcpy(p + i, block, kGlyphSize);
     return;
   }
   for (std::size_t i = 0; i + kBlockSize < bytes; i += kBlockSize)
