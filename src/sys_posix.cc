@@ -70,18 +70,22 @@ void put_all(const char* p, std::size_t n, bool splice) {
   put_all(&v, n > 0 ? 1 : 0, splice);
 }
 
-// Whether standard output is a pipe, asked once.  The pipe is also made as
-// large as an unprivileged process may make it, so that each vmsplice(2)
-// moves more at a time.
-bool output_is_pipe() {
+// The type of file on standard output (S_IFIFO, S_IFREG, ...), asked
+// once.  A pipe is also made as large as an unprivileged process may make
+// it, so that each vmsplice(2) moves more at a time.
+mode_t output_type() {
+  static bool known = false;
+  static mode_t type = 0;
+  if (!known) {
+    struct stat st;
+    type = fstat(STDOUT_FILENO, &st) == 0 ? st.st_mode & S_IFMT : 0;
 #if GOBOARD_VMSPLICE
-  struct stat st;
-  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
-  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);  // a smaller pipe still works
-  return true;
-#else
-  return false;
+    if (type == S_IFIFO)
+      fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);  // a smaller one works
 #endif
+    known = true;
+  }
+  return type;
 }
 
 }  // namespace
@@ -102,23 +106,26 @@ std::size_t sys_read(char* buf, std::size_t size) {
 void sys_write(const char* p, std::size_t n) { put_all(p, n, false); }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
-  // Each call writes up to 1024 copies (IOV_MAX); the kernel stops a call
-  // near 2 GiB, and put_all() goes on from there.
-  constexpr std::uint64_t kCopies = 1024;
-  iovec iov[kCopies];
+  // A call writes up to 1024 copies (IOV_MAX); the kernel stops one near
+  // 2 GiB, and put_all() goes on from there.  Into a regular file, calls
+  // stay near 256 KiB: larger ones measured slower, at times by half, as
+  // the page cache takes larger pages for them.
+  constexpr std::uint64_t kMostCopies = 1024;
+  constexpr std::size_t kFileCall = 256 * 1024;
+  std::uint64_t per_call = output_type() == S_IFREG
+                               ? std::max<std::size_t>(1, kFileCall / n)
+                               : kMostCopies;
+  per_call = std::min(per_call, kMostCopies);
+  iovec iov[kMostCopies];
   while (times > 0) {
-    int count = static_cast<int>(std::min(times, kCopies));
+    int count = static_cast<int>(std::min(times, per_call));
     for (int i = 0; i < count; ++i) iov[i] = {const_cast<char*>(p), n};
     put_all(iov, count, false);
     times -= static_cast<std::uint64_t>(count);
   }
 }
 
-bool sys_can_splice() {
-  static int pipe = -1;  // not yet asked
-  if (pipe < 0) pipe = output_is_pipe();
-  return pipe != 0;
-}
+bool sys_can_splice() { return GOBOARD_VMSPLICE && output_type() == S_IFIFO; }
 
 void sys_splice(const char* p, std::size_t n) { put_all(p, n, true); }
 
