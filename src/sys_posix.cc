@@ -1,6 +1,6 @@
 // The console's system services on POSIX systems.  On Linux, board rows
 // that repeat go into a pipe by vmsplice(2), which passes pages by
-// reference; everything else is read(2) and write(2).
+// reference; everything else is read(2) and writev(2).
 
 #include <errno.h>
 #include <fcntl.h>

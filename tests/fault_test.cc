@@ -25,6 +25,16 @@ TEST(Fault, ReaderLeavingEndsTheRunAtOnce) {
   }
 }
 
+// With SIGPIPE ignored, the reader's going is a failed write like any other.
+TEST(Fault, ReaderLeavingWithSigpipeIgnoredIsStatusOne) {
+  for (const char* size : {"100000 100000", "3 2147483647"}) {
+    Outcome r = run_program_until(std::string("2\n") + size + "\n", 1 << 20,
+                                  Sigpipe::kIgnored);
+    EXPECT_EQ(r.signal, 0) << size;
+    EXPECT_EQ(r.status, 1) << size;
+  }
+}
+
 TEST(Fault, InterruptEndsAHugeBoard) {
   int fd;
   int pid = start_program("2\n100000 100000\n", &fd);

@@ -40,11 +40,11 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-int spawn_program(int in, int out, int err) {
+int spawn_program(int in, int out, int err, Sigpipe sigpipe) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
+    signal(SIGPIPE, sigpipe == Sigpipe::kIgnored ? SIG_IGN : SIG_DFL);
     signal(SIGINT, SIG_DFL);
     dup2(err, 2);
     for (auto [from, to] : {std::pair{in, 0}, std::pair{out, 1}}) {
@@ -74,9 +74,10 @@ void wait_program(int pid, Outcome& run) {
   run.max_rss_kb = usage.ru_maxrss;
 }
 
-Outcome run_program_until(std::string_view input, std::size_t bytes) {
+Outcome run_program_until(std::string_view input, std::size_t bytes,
+                          Sigpipe sigpipe) {
   int fd;
-  int pid = start_program(input, &fd);
+  int pid = start_program(input, &fd, sigpipe);
   Outcome run;
   char buf[4096];
   while (run.out.size() < bytes) {
@@ -105,11 +106,11 @@ Outcome run_program_without_input() {
   return run;
 }
 
-int start_program(std::string_view input, int* out_fd) {
+int start_program(std::string_view input, int* out_fd, Sigpipe sigpipe) {
   int in = file_with(input);
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  int pid = spawn_program(in, p[1], 2);
+  int pid = spawn_program(in, p[1], 2, sigpipe);
   close(in);
   close(p[1]);
   *out_fd = p[0];

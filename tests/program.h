@@ -15,6 +15,9 @@ struct Outcome {
   long max_rss_kb = 0;     // its peak resident memory
 };
 
+// How a started goboard takes SIGPIPE.
+enum class Sigpipe { kDefault, kIgnored };
+
 // Where the program's standard output goes.
 enum class Target { kPipe, kFile, kDevNull, kDevFull, kClosed };
 
@@ -30,15 +33,18 @@ Outcome run_program_without_input();
 
 // Starts goboard with the given descriptors as its standard input and
 // output (-1 closes one) and standard error on err; returns its pid.
-int spawn_program(int in, int out, int err);
+int spawn_program(int in, int out, int err,
+                  Sigpipe sigpipe = Sigpipe::kDefault);
 
 // Starts goboard with input as its standard input and standard output on a
 // pipe; returns its pid and the pipe's read end.
-int start_program(std::string_view input, int* out_fd);
+int start_program(std::string_view input, int* out_fd,
+                  Sigpipe sigpipe = Sigpipe::kDefault);
 
 // Runs goboard with input, reads at least the first bytes it writes, or
 // all it writes if that is less, then closes the pipe and waits for it.
-Outcome run_program_until(std::string_view input, std::size_t bytes);
+Outcome run_program_until(std::string_view input, std::size_t bytes,
+                          Sigpipe sigpipe = Sigpipe::kDefault);
 
 // Waits for pid and fills status, signal and what it used.
 void wait_program(int pid, Outcome& run);
