@@ -1,7 +1,9 @@
 // The console's system services on Windows, through the C runtime's
-// descriptors.  Both standard streams are switched to binary mode, so that
-// goboard writes the same bytes as everywhere else: a newline is LF alone,
-// which the console shows as a new line all the same.
+// descriptors.  Standard output is switched to binary mode, so that goboard
+// writes the same bytes as everywhere else: a newline is LF alone, which
+// the console shows as a new line all the same.  Standard input stays in
+// text mode, where Ctrl-Z at the console ends the input, as Ctrl-D does on
+// a Unix terminal; the CR of its CR LF lines is white space to goboard.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,20 +18,19 @@
 
 namespace {
 
-// Text mode would turn every LF into CR LF and stop reading at a Ctrl-Z;
-// the stream switches once, before its first use.
-void binary_mode(int fd) {
-  static bool done[2];
-  if (!done[fd]) {
-    _setmode(fd, _O_BINARY);
-    done[fd] = true;
+// Text mode would turn every LF into CR LF; the stream switches once,
+// before its first write.
+void binary_output() {
+  static bool done = false;
+  if (!done) {
+    _setmode(1, _O_BINARY);
+    done = true;
   }
 }
 
 }  // namespace
 
 std::size_t sys_read(char* buf, std::size_t size) {
-  binary_mode(0);
   int n = _read(0, buf,
                 static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
   if (n >= 0) return static_cast<std::size_t>(n);
@@ -38,7 +39,7 @@ std::size_t sys_read(char* buf, std::size_t size) {
 }
 
 void sys_write(const char* p, std::size_t n) {
-  binary_mode(1);
+  binary_output();
   while (n > 0) {
     int done =
         _write(1, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
