@@ -10,10 +10,12 @@
 #include <string_view>
 
 struct SessionOptions {
-  std::size_t read_size = 1 << 16;  // the most that one read returns
-  std::size_t output_limit = 1u
-                             << 26;  // past this, writes fail as on a full disk
-  bool splice = false;               // whether standard output is a pipe
+  // The most that one read returns.
+  std::size_t read_size = 1 << 16;
+  // Past this many bytes, writes fail as on a full disk.
+  std::size_t output_limit = 1u << 26;
+  // Whether standard output takes splices, as a pipe does.
+  bool splice = false;
 };
 
 inline constexpr int kReturned = -1;
