@@ -3,9 +3,20 @@
 # in xterm, through luit, with the box glyphs two columns wide, on a virtual X display.  The 1 is typed at the menu as a person
 # would type it.
 #
-# usage: doc/screenshot.sh [GOBOARD]
+# With --narrow, it makes doc/narrow-board.png instead: the same in an
+# xterm that draws the box glyphs one column wide, as most UTF-8 terminals
+# do unless told otherwise.
+#
+# usage: doc/screenshot.sh [--narrow] [GOBOARD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+width=(-cjk_width)
+picture=doc/default-board.png
+if [ "${1:-}" = --narrow ]; then
+  width=()
+  picture=doc/narrow-board.png
+  shift
+fi
 goboard=$(realpath "${1:-build/release/goboard}")
 packages=(xvfb xterm x11-utils xfonts-encodings fonts-dejavu-core fonts-arphic-uming xdotool imagemagick)
 missing=()
@@ -26,7 +37,7 @@ sleep 1
 # columns wide, as on a GBK console, and -fd draws those two columns from a
 # CJK font whose box glyphs are full width, so that the lines meet.  xdotool
 # types by sent events, which xterm takes only when told to.
-xterm -geometry 80x46+0+0 -cjk_width -fa 'DejaVu Sans Mono' -fd 'AR PL UMing CN' -fs 12 \
+xterm -geometry 80x46+0+0 "${width[@]}" -fa 'DejaVu Sans Mono' -fd 'AR PL UMing CN' -fs 12 \
   -xrm 'XTerm*allowSendEvents: true' -bg white -fg black -title goboard -e luit -encoding GBK "$goboard" &
 for _ in $(seq 50); do
   window=$(xdotool search --name '^goboard$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
@@ -36,8 +47,8 @@ sleep 1
 xdotool type --window "$window" --delay 150 '1'
 xdotool key --window "$window" Return
 sleep 1
-import -window "$window" doc/default-board.png
+import -window "$window" "$picture"
 # The 0 ends goboard, and the window with it.
 xdotool type --window "$window" '0'
 xdotool key --window "$window" Return 2>/dev/null || true
-echo "wrote doc/default-board.png"
+echo "wrote $picture"
