@@ -90,21 +90,7 @@ Outcome run_program_until(std::string_view input, std::size_t bytes,
   return run;
 }
 
-Outcome run_program_without_input() {
-  Outcome run;
-  int err = file_with("");
-  int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  int pid = spawn_program(-1, p[1], err);
-  close(p[1]);
-  run.out = read_all(p[0]);
-  close(p[0]);
-  wait_program(pid, run);
-  lseek(err, 0, SEEK_SET);
-  run.err = read_all(err);
-  close(err);
-  return run;
-}
+Outcome run_program_without_input() { return run_program_from(-1); }
 
 int start_program(std::string_view input, int* out_fd, Sigpipe sigpipe) {
   int in = file_with(input);
@@ -144,7 +130,7 @@ Outcome run_program_from(int in, Target target) {
       break;
   }
   int pid = spawn_program(in, target == Target::kClosed ? -1 : out, err);
-  close(in);
+  if (in >= 0) close(in);
   if (target == Target::kPipe) {
     close(p[1]);
     run.out = read_all(p[0]);

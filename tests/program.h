@@ -25,7 +25,8 @@ enum class Target { kPipe, kFile, kDevNull, kDevFull, kClosed };
 // it writes.  For a file target, out is the file's contents afterwards.
 Outcome run_program(std::string_view input, Target target = Target::kPipe);
 
-// The same with standard input on the file open at in, which it closes.
+// The same with standard input on the file open at in, which it closes;
+// with in -1, standard input is closed.
 Outcome run_program_from(int in, Target target = Target::kPipe);
 
 // Runs goboard with standard input closed.
