@@ -2,9 +2,8 @@
 // through the menu and the dialogue against a console in memory, and what
 // comes out must be well formed.
 //
-// Each input runs twice, once read in large pieces and written by write,
-// once read seven bytes at a time and spliced, and both runs must write
-// the same bytes.  Output stops at kOutputLimit, as a full disk would stop
+// Each input runs twice, once read in large pieces and once read seven
+// bytes at a time, and both runs must write the same bytes.  Output stops at kOutputLimit, as a full disk would stop
 // it, which keeps the largest boards quick.
 
 #include <cstdint>
@@ -171,9 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   Session a = run_session(input, run_menu, {.output_limit = kOutputLimit});
-  Session b = run_session(
-      input, run_menu,
-      {.read_size = 7, .output_limit = kOutputLimit, .splice = true});
+  Session b = run_session(input, run_menu,
+                          {.read_size = 7, .output_limit = kOutputLimit});
   if (a.out != b.out || a.status != b.status || a.err != b.err)
     fail("the session depends on how it is read or written", 0);
   if (a.reads_after_end != 0 || b.reads_after_end != 0)

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 
@@ -10,18 +11,10 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
 
-// How much one vmsplice(2) hands over.  Each call holds the pipe's lock
-// while it takes its pages, and a reader that takes a little at a time
-// waits for it; 128 KiB measured best between 64 KiB and 512 KiB.
-constexpr std::size_t kSpliceChunk = 128 * 1024;
-
-// The pages that repeated units are spliced from: one huge page, of which
-// the first kSpliceChunk bytes or so are used.
-constexpr std::size_t kSpliceRegion = 2 * 1024 * 1024;
-
 struct Output {
   char buf[kOutputBufferSize];
   std::size_t len;
+  std::size_t claim;  // the size of the claim that ends at len, or 0
 };
 
 struct Input {
@@ -31,72 +24,19 @@ struct Input {
   bool ended;  // read(2) has said so; it is not asked again
 };
 
-// Pages holding whole copies of one repeated unit, spliced into the pipe on
-// standard output.  They are never written once filled: when another unit
-// is wanted, they are unmapped and fresh ones are mapped.
-struct SpliceRun {
-  char* base;
-  std::size_t unit;
-  std::size_t bytes;
-};
-
 Output out;
 Input in;
-SpliceRun run;
 
-// p holds one copy of a unit of n bytes; appends copies after it until
-// total more bytes are written, each copy doubling the source.  Copies are
-// of whole units and, where the unit allows, no more than 4 KiB: larger
-// ones go to rep movsb, whose every byte counts as an instruction under
-// callgrind, by which goboard's cost is measured.
-void fill_copies(char* p, std::size_t n, std::size_t total) {
-  const std::size_t most = std::max(n, 4096 / n * n);
-  std::size_t have = n;
-  while (total > 0) {
-    std::size_t c = std::min({have, total, most});
-    std::memcpy(p + have, p, c);
-    have += c;
-    total -= c;
-  }
-}
-
-// Writes copies copies of the unit of n bytes at the front of the buffer,
-// which is left empty.  A few copies are enough to write from: each system
-// call writes them many times over.
-void write_run(std::size_t n, std::uint64_t copies) {
-  constexpr std::size_t kWriteFrom = 16 * 1024;
-  std::size_t k = std::max<std::size_t>(1, kWriteFrom / n);
-  k = static_cast<std::size_t>(std::min<std::uint64_t>(k, copies));
-  fill_copies(out.buf, n, (k - 1) * n);
-  sys_write_repeated(out.buf, k * n, copies / k);
-  sys_write(out.buf, static_cast<std::size_t>(copies % k) * n);
-  out.len = 0;
-}
-
-// Splices copies copies of the unit of n bytes at unit into standard
-// output.  Returns false, having written nothing, when no pages can be had.
-bool splice_run(const char* unit, std::size_t n, std::uint64_t copies) {
-  if (run.base == nullptr || run.unit != n ||
-      std::memcmp(run.base, unit, n) != 0) {
-    if (run.base != nullptr) sys_unmap(run.base, kSpliceRegion);
-    run.base = sys_map(kSpliceRegion);
-    if (run.base == nullptr) return false;
-    run.unit = n;
-    run.bytes = std::max(kSpliceChunk / n, std::size_t{1}) * n;
-    std::memcpy(run.base, unit, n);
-    fill_copies(run.base, n, run.bytes - n);
-  }
-  std::size_t k = run.bytes / n;
-  for (std::uint64_t i = copies / k; i > 0; --i)
-    sys_splice(run.base, run.bytes);
-  sys_splice(run.base, static_cast<std::size_t>(copies % k) * n);
-  return true;
+// p holds one copy of a unit of n bytes.  Copies it after itself until
+// the first total bytes at p are whole copies, doubling them each time.
+void repeat_in_place(char* p, std::size_t n, std::size_t total) {
+  for (std::size_t have = n; have < total; have *= 2)
+    std::memcpy(p + have, p, std::min(have, total - have));
 }
 
 // Makes unread input available.  The output is written out first, since
-// the read may wait for the user, and the input's end may end the process.
-// Returns false at the end of the input.
-bool fill() {
+// the read may wait for the user.  Returns false at the end of the input.
+bool read_more() {
   out_flush();
   if (in.ended) return false;
   in.pos = 0;
@@ -107,7 +47,7 @@ bool fill() {
 
 // The next input byte, not consumed, or -1 at the end of the input.
 int peek() {
-  if (in.pos == in.end && !fill()) return -1;
+  if (in.pos == in.end && !read_more()) return -1;
   return static_cast<unsigned char>(in.buf[in.pos]);
 }
 
@@ -118,7 +58,7 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Consumes input up to and including the next newline.
 void discard_line() {
-  while (in.pos < in.end || fill()) {
+  while (in.pos < in.end || read_more()) {
     const void* nl = std::memchr(in.buf + in.pos, '\n', in.end - in.pos);
     if (nl != nullptr) {
       in.pos =
@@ -132,6 +72,7 @@ void discard_line() {
 }  // namespace
 
 void put_text(std::string_view text) {
+  out.claim = 0;
   if (text.size() > kOutputBufferSize - out.len) {
     out_flush();
     if (text.size() > kOutputBufferSize) {
@@ -144,6 +85,7 @@ void put_text(std::string_view text) {
 }
 
 void put_newline() {
+  out.claim = 0;
   if (out.len == kOutputBufferSize) out_flush();
   out.buf[out.len++] = '\n';
 }
@@ -156,43 +98,54 @@ void put_line(std::string_view text) {
 void put_format(std::string_view text,
                 std::initializer_list<std::int32_t> values) {
   const std::int32_t* value = values.begin();
-  for (std::size_t at; (at = text.find("%d")) != text.npos;) {
+  for (std::size_t at; (at = text.find("%d")) != std::string_view::npos;) {
+    assert(value != values.end() && "a %d without a value");
     put_text(text.substr(0, at));
     text.remove_prefix(at + 2);
     char digits[16];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *value++);
     put_text({digits, static_cast<std::size_t>(end - digits)});
   }
+  assert(value == values.end() && "a value without a %d");
   put_text(text);
 }
 
 char* out_claim(std::size_t n) {
+  assert(n <= kOutputBufferSize);
   if (n > kOutputBufferSize - out.len) out_flush();
   char* p = out.buf + out.len;
   out.len += n;
+  out.claim = n;
   return p;
 }
 
-void out_repeat_last(std::size_t n, std::uint64_t times) {
-  if (times == 0) return;
-  std::uint64_t total = n * times;
-  if (total > kOutputBufferSize - out.len) {
-    // Write out what comes before the unit and move the unit to the front.
-    sys_write(out.buf, out.len - n);
-    std::memmove(out.buf, out.buf + out.len - n, n);
-    out.len = n;
+void out_repeat_claim(std::uint64_t times) {
+  const std::size_t n = out.claim;
+  assert(n > 0 && "nothing claimed, or written since the claim");
+  out.claim = 0;
+  const std::uint64_t copies = times + 1;
+  std::size_t start = out.len - n;
+  if (copies > (kOutputBufferSize - start) / n && start > 0) {
+    // What comes before the unit goes out, and the unit moves to the front.
+    sys_write(out.buf, start);
+    std::memmove(out.buf, out.buf + start, n);
+    start = 0;
   }
-  if (total <= kOutputBufferSize - out.len) {
-    fill_copies(out.buf + out.len - n, n, static_cast<std::size_t>(total));
-    out.len += static_cast<std::size_t>(total);
-  } else if (!sys_can_splice() || !splice_run(out.buf, n, times + 1)) {
-    write_run(n, times + 1);
-  } else {
-    out.len = 0;
+  const std::size_t fit = (kOutputBufferSize - start) / n;
+  if (copies <= fit) {
+    repeat_in_place(out.buf + start, n, static_cast<std::size_t>(copies) * n);
+    out.len = start + static_cast<std::size_t>(copies) * n;
+    return;
   }
+  // A buffer of whole copies goes out as often as it is wanted whole, and
+  // the copies left over stay in it.
+  repeat_in_place(out.buf, n, fit * n);
+  sys_write_repeated(out.buf, fit * n, copies / fit);
+  out.len = static_cast<std::size_t>(copies % fit) * n;
 }
 
 void out_flush() {
+  out.claim = 0;
   sys_write(out.buf, out.len);
   out.len = 0;
 }
@@ -228,12 +181,17 @@ Read read_int(std::int32_t& value) {
 
 void quit(int status) {
   out_flush();
-  sys_close_output();
   sys_exit(status);
+}
+
+void fail(const char* message) {
+  out_flush();
+  sys_fail(message, 0);
 }
 
 void console_restart() {
   out.len = 0;
+  out.claim = 0;
   in.pos = in.end = 0;
   in.ended = false;
 }

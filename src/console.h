@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <string_view>
 
-// The size of the output buffer: the longest run that out_claim() gives.
+// The size of the output buffer: the most that out_claim() gives.
 inline constexpr std::size_t kOutputBufferSize = 256 * 1024;
 
 // Writes text as it is.
@@ -28,18 +28,17 @@ void put_line(std::string_view text);
 void put_newline();
 
 // Writes text with each "%d" in it replaced by the next of values, in
-// decimal.
+// decimal.  There must be one value for each "%d".
 void put_format(std::string_view text,
                 std::initializer_list<std::int32_t> values);
 
-// Appends n bytes (at most kOutputBufferSize) to the output, to be filled in
-// by the caller before anything else is written, and returns where they
-// start.
+// Appends n bytes (at most kOutputBufferSize) to the output, for the caller to
+// fill in, and returns where they start.
 char* out_claim(std::size_t n);
 
-// Writes the last n bytes of the output times more times.  They must be
-// the bytes of the last out_claim(n), with nothing written since.
-void out_repeat_last(std::size_t n, std::uint64_t times);
+// Writes the bytes of the last out_claim() times more times.  Nothing may
+// have been written since that claim.
+void out_repeat_claim(std::uint64_t times);
 
 // Writes out what the buffer holds.
 void out_flush();
@@ -59,6 +58,10 @@ Read read_int(std::int32_t& value);
 // Writes out the buffer and ends the process with status, or with status 1
 // if the output cannot be written.
 [[noreturn]] void quit(int status);
+
+// Writes out the buffer, then "goboard: message" on standard error, and
+// ends the process with status 1.
+[[noreturn]] void fail(const char* message);
 
 // Forgets all buffered input and output, for a test that runs several
 // sessions in one process.

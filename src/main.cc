@@ -7,20 +7,17 @@
 #include "board/board.h"
 #include "console.h"
 #include "gbk.h"
-#include "text.h"
 
 namespace {
 
 // The menu's texts end in newlines of their own, and each is written as a
 // line, so an empty line follows each.
-constexpr std::string_view kMenuTexts[] = {
-    "************菜单**************\n"_gbk,
-    "****请选择需要打印的围棋棋盘****\n"_gbk,
-    "打印默认棋盘请输入1\n"_gbk,
-    "打印自定义棋盘请输入2\n"_gbk,
-    "退出请输入0\n"_gbk,
-};
-constexpr auto kMenu = join<joined_size(kMenuTexts, "\n")>(kMenuTexts, "\n");
+constexpr std::string_view kMenu =
+    "************菜单**************\n\n"
+    "****请选择需要打印的围棋棋盘****\n\n"
+    "打印默认棋盘请输入1\n\n"
+    "打印自定义棋盘请输入2\n\n"
+    "退出请输入0\n\n"_gbk;
 
 static_assert(kMenu.size() == 123);
 
@@ -28,7 +25,7 @@ static_assert(kMenu.size() == 123);
 
 int main() {
   for (;;) {
-    put_text(view(kMenu));
+    put_text(kMenu);
     std::int32_t choice;
     Read r = read_int(choice);
     if (r == Read::kEnd) quit(0);

@@ -1,9 +1,10 @@
-// The console's system services on POSIX systems.  On Linux, board rows
-// that repeat go into a pipe by vmsplice(2), which passes pages by
-// reference; everything else is read(2) and writev(2).
+// The console's system services on POSIX systems.  Repeated output goes
+// into a pipe by vmsplice(2) on Linux, which passes pages by reference,
+// and anywhere else by writev(2) of many copies a call.
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "sys.h"
 
@@ -35,15 +37,26 @@ void wait_for(int fd, short events) {
     if (errno != EINTR) sys_fail("poll", errno);
 }
 
+// Whether vmsplice(2) is still to be tried.  A sandbox may refuse it while
+// allowing writev(2); then it is not asked again.
+bool may_splice = GOBOARD_VMSPLICE;
+
 // Hands the bytes described by iov to standard output: by vmsplice(2) when
-// splice is set, otherwise by writev(2).  Resumes after short transfers and
-// interruptions, and waits out a full non-blocking output.
+// splice is set and the system allows it, otherwise by writev(2).  Resumes
+// after short transfers and interruptions, and waits out a full
+// non-blocking output.
 void put_all(iovec* iov, int count, bool splice) {
   while (count > 0) {
 #if GOBOARD_VMSPLICE
+    splice = splice && may_splice;
     ssize_t done = splice ? vmsplice(STDOUT_FILENO, iov,
                                      static_cast<unsigned long>(count), 0)
                           : writev(STDOUT_FILENO, iov, count);
+    if (done < 0 && splice &&
+        (errno == ENOSYS || errno == EPERM || errno == EINVAL)) {
+      may_splice = false;
+      continue;
+    }
 #else
     (void)splice;
     ssize_t done = writev(STDOUT_FILENO, iov, count);
@@ -70,22 +83,74 @@ void put_all(const char* p, std::size_t n, bool splice) {
   put_all(&v, n > 0 ? 1 : 0, splice);
 }
 
-// The type of file on standard output (S_IFIFO, S_IFREG, ...), asked
-// once.  A pipe is also made as large as an unprivileged process may make
-// it, so that each vmsplice(2) moves more at a time.
-mode_t output_type() {
-  static bool known = false;
-  static mode_t type = 0;
-  if (!known) {
+enum class Output { kPipe, kFile, kOther };
+
+// What standard output is, asked once.  A pipe is also made as large as
+// an unprivileged process may make it, so that each vmsplice(2) moves more
+// at a time.
+Output output() {
+  static const Output kind = [] {
     struct stat st;
-    type = fstat(STDOUT_FILENO, &st) == 0 ? st.st_mode & S_IFMT : 0;
+    if (fstat(STDOUT_FILENO, &st) != 0) return Output::kOther;
+    if (S_ISREG(st.st_mode)) return Output::kFile;
+    if (!S_ISFIFO(st.st_mode)) return Output::kOther;
 #if GOBOARD_VMSPLICE
-    if (type == S_IFIFO)
-      fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);  // a smaller one works
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);  // a smaller one works
 #endif
-    known = true;
+    return Output::kPipe;
+  }();
+  return kind;
+}
+
+// One huge page, aligned to its size, or nullptr when there is none to be
+// had.  Where huge pages are not used, it is 512 small ones.
+constexpr std::size_t kHugePage = 2 << 20;
+
+char* map_huge_page() {
+  void* p = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  char* start = static_cast<char*>(p);
+  std::size_t head =
+      (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) %
+      kHugePage;
+  if (head > 0) munmap(start, head);
+  munmap(start + head + kHugePage, kHugePage - head);
+#ifdef MADV_HUGEPAGE
+  // One huge page instead of 512 small ones spares the kernel a reference
+  // count per page on both sides of the pipe.
+  madvise(start + head, kHugePage, MADV_HUGEPAGE);
+#endif
+  return start + head;
+}
+
+// The pages that a stretch is spliced from.  The pipe's reader may see
+// them long after vmsplice(2) returns, so once filled they are never
+// written again: another stretch gets fresh pages, and the old ones live
+// on in the pipe, which holds its own references, until they are read.
+struct Region {
+  char* base;
+  std::size_t size;
+};
+
+Region region;
+
+// Splices the n bytes at p into the pipe times times over.  Returns how
+// many times are left for writev(2): none, unless vmsplice(2) is refused
+// or no pages can be had.
+std::uint64_t splice_repeated(const char* p, std::size_t n,
+                              std::uint64_t times) {
+  if (n > kHugePage) return times;
+  if (region.base == nullptr || region.size != n ||
+      std::memcmp(region.base, p, n) != 0) {
+    if (region.base != nullptr) munmap(region.base, kHugePage);
+    region.base = map_huge_page();
+    if (region.base == nullptr) return times;
+    std::memcpy(region.base, p, n);
+    region.size = n;
   }
-  return type;
+  for (; times > 0 && may_splice; --times) put_all(region.base, n, true);
+  return times;
 }
 
 }  // namespace
@@ -106,63 +171,35 @@ std::size_t sys_read(char* buf, std::size_t size) {
 void sys_write(const char* p, std::size_t n) { put_all(p, n, false); }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
-  // A call writes up to 1024 copies (IOV_MAX); the kernel stops one near
-  // 2 GiB, and put_all() goes on from there.  Into a regular file, calls
-  // stay near 256 KiB: larger ones measured slower, at times by half, as
-  // the page cache takes larger pages for them.
-  constexpr std::uint64_t kMostCopies = 1024;
-  constexpr std::size_t kFileCall = 256 * 1024;
-  std::uint64_t per_call = output_type() == S_IFREG
-                               ? std::max<std::size_t>(1, kFileCall / n)
-                               : kMostCopies;
-  per_call = std::min(per_call, kMostCopies);
-  iovec iov[kMostCopies];
+  Output to = output();
+  if (to == Output::kPipe && may_splice) times = splice_repeated(p, n, times);
+  // Into a regular file, calls of about 1 MiB measured fastest: smaller
+  // ones pay more per call, larger ones more in the page cache.  Elsewhere
+  // a call takes as many copies as writev(2) allows.
+  constexpr std::size_t kFileCall = 1 << 20;
+  const std::uint64_t per_call =
+      to == Output::kFile ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
+                          : IOV_MAX;
+  iovec iov[IOV_MAX];
   while (times > 0) {
-    int count = static_cast<int>(std::min(times, per_call));
-    for (int i = 0; i < count; ++i) iov[i] = {const_cast<char*>(p), n};
+    const auto count = static_cast<int>(std::min(times, per_call));
+    // put_all() moves the start of the copy that a short write cut.
+    std::fill_n(iov, count, iovec{const_cast<char*>(p), n});
     put_all(iov, count, false);
     times -= static_cast<std::uint64_t>(count);
   }
 }
 
-bool sys_can_splice() { return GOBOARD_VMSPLICE && output_type() == S_IFIFO; }
-
-void sys_splice(const char* p, std::size_t n) { put_all(p, n, true); }
-
-char* sys_map(std::size_t n) {
-  // Huge pages must be aligned to their size: map more and trim.
-  constexpr std::size_t kHuge = 2 << 20;
-  void* p = mmap(nullptr, n + kHuge, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  char* start = static_cast<char*>(p);
-  std::size_t head =
-      (kHuge - reinterpret_cast<std::uintptr_t>(start) % kHuge) % kHuge;
-  if (head > 0) munmap(start, head);
-  munmap(start + head + n, kHuge - head);
-#ifdef MADV_HUGEPAGE
-  // One huge page instead of 512 small ones spares the kernel a reference
-  // count per page on both sides of the pipe.
-  madvise(start + head, n, MADV_HUGEPAGE);
-#endif
-  return start + head;
-}
-
-// The pipe holds its own references to the pages that were spliced from
-// this mapping, so unmapping it leaves bytes not yet read intact.
-void sys_unmap(char* p, std::size_t n) { munmap(p, n); }
-
-void sys_close_output() {
-  if (close(STDOUT_FILENO) != 0 && errno != EINTR)
-    sys_fail("write error", errno);
-}
-
 void sys_fail(const char* what, int error) {
-  const char* parts[] = {"goboard: ", what, error ? ": " : "",
-                         error ? strerror(error) : "", "\n"};
+  const char* parts[] = {"goboard: ", what, error != 0 ? ": " : "",
+                         error != 0 ? strerror(error) : "", "\n"};
   for (const char* s : parts)
     if (write(STDERR_FILENO, s, strlen(s)) < 0) break;
   std::exit(1);
 }
 
-void sys_exit(int status) { std::exit(status); }
+void sys_exit(int status) {
+  if (close(STDOUT_FILENO) != 0 && errno != EINTR)
+    sys_fail("write error", errno);
+  std::exit(status);
+}

@@ -53,24 +53,15 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   for (; times > 0; --times) sys_write(p, n);
 }
 
-bool sys_can_splice() { return false; }
-
-void sys_splice(const char* p, std::size_t n) { sys_write(p, n); }
-
-char* sys_map(std::size_t) { return nullptr; }
-
-void sys_unmap(char*, std::size_t) {}
-
-void sys_close_output() {
-  if (_close(1) != 0) sys_fail("write error", errno);
-}
-
 void sys_fail(const char* what, int error) {
-  const char* parts[] = {"goboard: ", what, error ? ": " : "",
-                         error ? strerror(error) : "", "\n"};
+  const char* parts[] = {"goboard: ", what, error != 0 ? ": " : "",
+                         error != 0 ? strerror(error) : "", "\n"};
   for (const char* s : parts)
     if (_write(2, s, static_cast<unsigned>(strlen(s))) < 0) break;
   std::exit(1);
 }
 
-void sys_exit(int status) { std::exit(status); }
+void sys_exit(int status) {
+  if (_close(1) != 0) sys_fail("write error", errno);
+  std::exit(status);
+}

@@ -46,9 +46,9 @@ void draw_grid() {
   put_grid(grid_case.rows, grid_case.columns, grid_case.indent);
 }
 
-std::string drawn(const GridCase& c, const SessionOptions& options = {}) {
+std::string drawn(const GridCase& c) {
   grid_case = c;
-  Session s = run_session("", draw_grid, options);
+  Session s = run_session("", draw_grid);
   EXPECT_EQ(s.status, kReturned);
   return s.out;
 }
@@ -68,18 +68,11 @@ TEST(Grid, EverySizeMatchesTheIntersectionRule) {
       {40, 3000, 7},   {3, 131071, 0}, {3, 131072, 0}, {3, 200000, 20},
       {5, 131061, 20},
   };
-  for (bool splice : {false, true}) {
-    for (std::size_t read_size : {std::size_t{1} << 16}) {
-      for (const GridCase& c : cases) {
-        std::string expected = grid(c.rows, c.columns, c.indent);
-        std::string actual =
-            drawn(c, {.read_size = read_size, .splice = splice});
-        EXPECT_EQ(actual.size(), expected.size())
-            << c.rows << " x " << c.columns;
-        EXPECT_TRUE(actual == expected)
-            << c.rows << " x " << c.columns << (splice ? " spliced" : "");
-      }
-    }
+  for (const GridCase& c : cases) {
+    std::string expected = grid(c.rows, c.columns, c.indent);
+    std::string actual = drawn(c);
+    EXPECT_EQ(actual.size(), expected.size()) << c.rows << " x " << c.columns;
+    EXPECT_TRUE(actual == expected) << c.rows << " x " << c.columns;
   }
 }
 

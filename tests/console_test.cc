@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -139,5 +140,46 @@ TEST(Output, AFailedWriteEndsWithStatusOne) {
     EXPECT_EQ(s.out.size(), limit);
   }
 }
+
+// A repeat is of the last claim, and only while nothing has been written
+// after it; misuse stops a debug build at once.
+void claim_and_repeat() {
+  std::memcpy(out_claim(3), "ab\n", 3);
+  out_repeat_claim(2);
+  put_text("|");
+  std::memcpy(out_claim(1), "x", 1);
+  out_repeat_claim(70000);
+  put_text("|");
+}
+
+void repeat_after_a_write() {
+  std::memcpy(out_claim(1), "x", 1);
+  put_text("y");
+  out_repeat_claim(1);
+}
+
+void repeat_a_repeat() {
+  std::memcpy(out_claim(1), "x", 1);
+  out_repeat_claim(1);
+  out_repeat_claim(1);
+}
+
+void format_without_a_value() { put_format("%d and %d", {1}); }
+
+void format_with_a_value_too_many() { put_format("%d", {1, 2}); }
+
+TEST(Output, RepeatWritesTheClaimOverAndOver) {
+  EXPECT_EQ(run_session("", claim_and_repeat).out,
+            "ab\nab\nab\n|" + std::string(70001, 'x') + "|");
+}
+
+#ifndef NDEBUG
+TEST(OutputDeathTest, MisuseIsCaught) {
+  EXPECT_DEATH(run_session("", repeat_after_a_write), "written since");
+  EXPECT_DEATH(run_session("", repeat_a_repeat), "written since");
+  EXPECT_DEATH(run_session("", format_without_a_value), "without a value");
+  EXPECT_DEATH(run_session("", format_with_a_value_too_many), "without a %d");
+}
+#endif
 
 }  // namespace

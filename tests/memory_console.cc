@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 
 #include "../src/console.h"
@@ -57,18 +56,6 @@ void sys_write(const char* p, std::size_t n) {
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   for (; times > 0; --times) sys_write(p, n);
 }
-
-bool sys_can_splice() { return sink.options.splice; }
-
-void sys_splice(const char* p, std::size_t n) {
-  if (n > 0) append(p, n);
-}
-
-char* sys_map(std::size_t n) { return static_cast<char*>(std::malloc(n)); }
-
-void sys_unmap(char* p, std::size_t) { std::free(p); }
-
-void sys_close_output() {}
 
 void sys_fail(const char* what, int error) {
   std::string& err = sink.session.err;

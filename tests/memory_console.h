@@ -14,8 +14,6 @@ struct SessionOptions {
   std::size_t read_size = 1 << 16;
   // Past this many bytes, writes fail as on a full disk.
   std::size_t output_limit = 1u << 26;
-  // Whether standard output takes splices, as a pipe does.
-  bool splice = false;
 };
 
 inline constexpr int kReturned = -1;
@@ -25,7 +23,7 @@ struct Session {
   std::string err;
   int status = kReturned;   // the exit status, or kReturned if body returned
   int reads_after_end = 0;  // reads asked for after one had returned 0
-  int writes = 0;           // write and splice calls that reached the sink
+  int writes = 0;           // writes that reached the sink
 };
 
 // Runs body with input on standard input.  If body returns, what it left

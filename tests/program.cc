@@ -40,7 +40,13 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-int spawn_program(int in, int out, int err, Sigpipe sigpipe) {
+int spawn_program(int in, int out, int err, Sigpipe sigpipe,
+                  const Wrapper& wrapper) {
+  std::vector<char*> argv;
+  for (const std::string& arg : wrapper)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(const_cast<char*>(GOBOARD_PROGRAM));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -53,7 +59,7 @@ int spawn_program(int in, int out, int err, Sigpipe sigpipe) {
       else
         close(to);
     }
-    execl(GOBOARD_PROGRAM, "goboard", static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   return pid;
@@ -103,11 +109,12 @@ int start_program(std::string_view input, int* out_fd, Sigpipe sigpipe) {
   return pid;
 }
 
-Outcome run_program(std::string_view input, Target target) {
-  return run_program_from(file_with(input), target);
+Outcome run_program(std::string_view input, Target target,
+                    const Wrapper& wrapper) {
+  return run_program_from(file_with(input), target, wrapper);
 }
 
-Outcome run_program_from(int in, Target target) {
+Outcome run_program_from(int in, Target target, const Wrapper& wrapper) {
   Outcome run;
   int err = file_with("");
   int out = -1;
@@ -129,7 +136,8 @@ Outcome run_program_from(int in, Target target) {
     case Target::kClosed:
       break;
   }
-  int pid = spawn_program(in, target == Target::kClosed ? -1 : out, err);
+  int pid = spawn_program(in, target == Target::kClosed ? -1 : out, err,
+                          Sigpipe::kDefault, wrapper);
   if (in >= 0) close(in);
   if (target == Target::kPipe) {
     close(p[1]);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Outcome {
   std::string out;
@@ -21,13 +22,19 @@ enum class Sigpipe { kDefault, kIgnored };
 // Where the program's standard output goes.
 enum class Target { kPipe, kFile, kDevNull, kDevFull, kClosed };
 
+// A program that starts goboard, given before goboard's path: the program
+// and its first arguments.  Empty, goboard is started directly.
+using Wrapper = std::vector<std::string>;
+
 // Runs goboard with input as its standard input (a file) and collects what
 // it writes.  For a file target, out is the file's contents afterwards.
-Outcome run_program(std::string_view input, Target target = Target::kPipe);
+Outcome run_program(std::string_view input, Target target = Target::kPipe,
+                    const Wrapper& wrapper = {});
 
 // The same with standard input on the file open at in, which it closes;
 // with in -1, standard input is closed.
-Outcome run_program_from(int in, Target target = Target::kPipe);
+Outcome run_program_from(int in, Target target = Target::kPipe,
+                         const Wrapper& wrapper = {});
 
 // Runs goboard with standard input closed.
 Outcome run_program_without_input();
@@ -35,7 +42,8 @@ Outcome run_program_without_input();
 // Starts goboard with the given descriptors as its standard input and
 // output (-1 closes one) and standard error on err; returns its pid.
 int spawn_program(int in, int out, int err,
-                  Sigpipe sigpipe = Sigpipe::kDefault);
+                  Sigpipe sigpipe = Sigpipe::kDefault,
+                  const Wrapper& wrapper = {});
 
 // Starts goboard with input as its standard input and standard output on a
 // pipe; returns its pid and the pipe's read end.

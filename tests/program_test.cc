@@ -2,8 +2,10 @@
 
 #include "program.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "expected.h"
@@ -54,6 +56,23 @@ TEST(Program, LargeBoardIsTheSameInAPipeAndAFile) {
     EXPECT_EQ(r.status, 0);
   }
   EXPECT_EQ(run_program(input, Target::kDevNull).status, 0);
+}
+
+// Some sandboxes refuse vmsplice(2) and allow write(2).  The rows that
+// would have been spliced are then written, and nothing is lost.
+TEST(Program, RefusedVmspliceLosesNothing) {
+  const std::string input = "2\n2000 1999\n2\n3 200000\n1\n0\n";
+  const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
+                               dialogue::board(3, 200000) + menu() +
+                               default_board() + menu();
+  for (int error : {ENOSYS, EPERM, EINVAL}) {
+    Outcome r = run_program(input, Target::kPipe,
+                            {GOBOARD_REFUSE_VMSPLICE, std::to_string(error)});
+    EXPECT_EQ(r.err, "") << strerror(error);
+    EXPECT_EQ(r.status, 0) << strerror(error);
+    EXPECT_EQ(r.out.size(), expected.size()) << strerror(error);
+    EXPECT_TRUE(r.out == expected) << strerror(error);
+  }
 }
 
 TEST(Program, FullDiskFailsWithOneDiagnostic) {

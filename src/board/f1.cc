@@ -1,32 +1,29 @@
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "../console.h"
 #include "../gbk.h"
-#include "../text.h"
 #include "board.h"
 #include "grid.h"
 
 namespace {
 
-constexpr std::string_view kIndent = "                    ";
-constexpr std::string_view kTitle = "************默认围棋棋盘************"_gbk;
-constexpr std::string_view kSize = "************规格: 19 ×19***********"_gbk;
-constexpr std::size_t kSide = 19;
+// An empty line below the user's answer, the two banners indented like
+// the board, and an empty line above the board.
+constexpr std::string_view kBanners =
+    "\n"
+    "                    ************默认围棋棋盘************\n"
+    "                    ************规格: 19 ×19***********\n"
+    "\n"_gbk;
+constexpr std::size_t kIndent = 20;
+constexpr std::uint32_t kSide = 19;
 
-static_assert(kIndent.size() == 20);
-static_assert(kTitle.size() == 36 && kSize.size() == 36);
-
-// An empty line below the user's answer, the two banners, and an empty
-// line above the board.
-constexpr std::string_view kBannerLines[] = {
-    "\n", kIndent, kTitle, "\n", kIndent, kSize, "\n", "\n",
-};
-constexpr auto kBanners = join<joined_size(kBannerLines)>(kBannerLines);
+static_assert(kBanners.size() == 1 + 2 * (kIndent + 36 + 1) + 1);
 
 }  // namespace
 
 void f1() {
-  put_text(view(kBanners));
-  put_grid(kSide, kSide, kIndent.size());
+  put_text(kBanners);
+  put_grid(kSide, kSide, kIndent);
 }

@@ -3,7 +3,6 @@
 
 #include "../console.h"
 #include "../gbk.h"
-#include "../sys.h"
 #include "board.h"
 #include "grid.h"
 
@@ -25,8 +24,7 @@ static_assert(kHeading.size() == 25 && kLengthPrompt.size() == 16 &&
 // since no board can be drawn.
 bool read_side(std::int32_t& side) {
   Read r = read_int(side);
-  if (r == Read::kEnd)
-    sys_fail("input ended before the board size was complete", 0);
+  if (r == Read::kEnd) fail("input ended before the board size was complete");
   return r == Read::kNumber && side > 0;
 }
 

@@ -1,0 +1,75 @@
+// Runs a program with vmsplice(2) refused, as some sandboxes refuse it:
+// every call fails with the errno value given, and every other system call
+// works.  Exits with status 2 if the refusal cannot be put in place.
+//
+// usage: refuse_vmsplice ERRNO PROGRAM [ARG...]
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+#if defined(__x86_64__)
+#define GOBOARD_AUDIT_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define GOBOARD_AUDIT_ARCH AUDIT_ARCH_AARCH64
+#else
+#error "no seccomp architecture for this processor"
+#endif
+
+namespace {
+
+[[noreturn]] void die(const char* what) {
+  perror(what);
+  exit(2);
+}
+
+// Whether vmsplice(2) into a new pipe now fails with error.
+bool refused_with(int error) {
+  int p[2];
+  if (pipe(p) != 0) die("pipe");
+  char byte = 'x';
+  iovec v = {&byte, 1};
+  bool refused = vmsplice(p[1], &v, 1, 0) < 0 && errno == error;
+  close(p[0]);
+  close(p[1]);
+  return refused;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fputs("usage: refuse_vmsplice ERRNO PROGRAM [ARG...]\n", stderr);
+    return 2;
+  }
+  const auto error = static_cast<unsigned>(atoi(argv[1]));
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, GOBOARD_AUDIT_ARCH, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_vmsplice, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (error & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("PR_SET_NO_NEW_PRIVS");
+  if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    die("PR_SET_SECCOMP");
+  if (!refused_with(static_cast<int>(error))) {
+    fputs("refuse_vmsplice: vmsplice(2) is not refused\n", stderr);
+    return 2;
+  }
+  execv(argv[2], argv + 2);
+  die(argv[2]);
+}
