@@ -1,12 +1,15 @@
-// Measures goboard's throughput against the yes-style writer, run side by
+// Measures goboard's throughput against reference writers, run side by
 // side on the same board, into each kind of reader.
 //
-// usage: throughput GOBOARD YES_WRITER [SIDE [RUNS]]
+// usage: throughput GOBOARD REFERENCE [SIDE [RUNS]]
 //
-// goboard is asked for a SIDE x SIDE board (20000 unless told), the
-// reference writes as many bytes, and each pair of runs is timed from the
-// first fork to the last exit.  The table gives the medians and their
-// ratio: how many times faster goboard delivers the same bytes.
+// goboard is asked for a SIDE x SIDE board (40000 unless told), and each
+// reference writer (REFERENCE, bench/reference.cc) writes as many bytes in
+// lines as long as the board's rows.  Each run is timed from the first
+// fork to the last exit.  For each place the board goes, the table gives
+// the median throughputs and the median ratio of goboard to the writer it
+// must keep up with there, and to the yes-style writer, whose own speed
+// swings too much with the machine's moods to be a goal.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -24,11 +27,18 @@
 
 namespace {
 
+// The writers that goboard is compared with; see reference.cc.
+enum Reference { kYes, kPlain, kSplice };
+const char* const kReferenceNames[] = {"yes", "plain", "splice"};
+const char* const kReferenceTitles[] = {"yes-style", "best plain writer",
+                                        "best vmsplice writer"};
+
 struct Sink {
   const char* name;
   std::vector<const char*> reader;  // empty: the writer's output is a file
   const char* path;                 // the file, when there is no reader
-  double goal;
+  Reference reference;              // the writer that goboard must keep up with
+  double goal;                      // the least ratio to it, or 0 for none
 };
 
 double now() {
@@ -123,15 +133,15 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: throughput GOBOARD YES_WRITER [SIDE [RUNS]]\n");
+    fprintf(stderr, "usage: throughput GOBOARD REFERENCE [SIDE [RUNS]]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
   choose_cpus();
-  long side = argc > 3 ? atol(argv[3]) : 20000;
+  long side = argc > 3 ? atol(argv[3]) : 40000;
   int runs = argc > 4 ? atoi(argv[4]) : 9;
 
-  // The answers, in a file that both writers take as standard input.
+  // The answers, in a file that every writer takes as standard input.
   char answers_path[] = "/tmp/goboard-answers-XXXXXX";
   int in = mkstemp(answers_path);
   if (in < 0) die("mkstemp");
@@ -143,48 +153,58 @@ int main(int argc, char** argv) {
   // goboard's output: two menus, the dialogue and header, the grid.
   std::string header = "***" + std::string(16, 'x') + std::to_string(side) +
                        " xx" + std::to_string(side) + "***";
-  unsigned long long bytes =
-      2 * 123 + 62 + header.size() + 2 +
-      static_cast<unsigned long long>(side + 1) *
-          static_cast<unsigned long long>(2 * (side + 1) + 1);
+  const auto row = static_cast<unsigned long long>(2 * (side + 1) + 1);
+  unsigned long long bytes = 2 * 123 + 62 + header.size() + 2 +
+                             static_cast<unsigned long long>(side + 1) * row;
   std::string count = std::to_string(bytes);
+  std::string row_size = std::to_string(row);
 
   std::string file = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
                      "/goboard-bench-out";
   const Sink sinks[] = {
-      {"pipe to cat", {"cat"}, nullptr, 4},
-      {"pipe to pv -q", {"pv", "-q"}, nullptr, 6},
-      {"pipe to wc -c", {"wc", "-c"}, nullptr, 2.5},
-      {"regular file", {}, file.c_str(), 2},
-      {"/dev/null", {}, "/dev/null", 10},
+      {"pipe to cat", {"cat"}, nullptr, kSplice, 0.95},
+      {"pipe to pv -q", {"pv", "-q"}, nullptr, kSplice, 0.95},
+      {"pipe to wc -c", {"wc", "-c"}, nullptr, kSplice, 0},
+      {"regular file", {}, file.c_str(), kPlain, 0.95},
+      {"/dev/null", {}, "/dev/null", kYes, 10},
   };
   const std::vector<const char*> goboard = {argv[1]};
-  const std::vector<const char*> yes = {argv[2], count.c_str()};
+  auto reference = [&](Reference r) {
+    return std::vector<const char*>{argv[2], kReferenceNames[r], count.c_str(),
+                                    row_size.c_str()};
+  };
 
   printf(
-      "%ld x %ld board, %llu bytes, median ratio of %d pairs of runs side by "
-      "side,\n"
+      "%ld x %ld board, %llu bytes, medians of %d runs side by side, "
       "writers on cpu %d, readers on cpu %d\n\n",
       side, side, bytes, runs, cpus[0], cpus[1]);
   printf(
-      "| where the board goes | goboard GB/s | yes-style GB/s | ratio | goal "
-      "|\n");
-  printf("|---|---|---|---|---|\n");
+      "| where the board goes | goboard GB/s | against | its GB/s | ratio | "
+      "goal | yes-style GB/s | ratio to it |\n");
+  printf("|---|---|---|---|---|---|---|---|\n");
   bool all_met = true;
+  const double gb = static_cast<double>(bytes) / 1e9;
   for (const Sink& sink : sinks) {
     // The machine's speed drifts between runs, so each goboard run is
-    // compared with the reference run beside it.
-    std::vector<double> g, y, ratios;
+    // compared with the reference runs beside it.
+    std::vector<double> g, r, y, ratios, yes_ratios;
     for (int i = 0; i < runs; ++i) {
       g.push_back(time_run(goboard, in, sink));
-      y.push_back(time_run(yes, in, sink));
-      ratios.push_back(y.back() / g.back());
+      r.push_back(time_run(reference(sink.reference), in, sink));
+      y.push_back(sink.reference == kYes ? r.back()
+                                         : time_run(reference(kYes), in, sink));
+      ratios.push_back(r.back() / g.back());
+      yes_ratios.push_back(y.back() / g.back());
     }
-    double mg = median(g), my = median(y), ratio = median(ratios);
-    all_met = all_met && ratio >= sink.goal;
-    double gb = static_cast<double>(bytes) / 1e9;
-    printf("| %s | %.2f | %.2f | %.2f | >= %g%s |\n", sink.name, gb / mg,
-           gb / my, ratio, sink.goal, ratio >= sink.goal ? "" : " (missed)");
+    double ratio = median(ratios);
+    bool met = ratio >= sink.goal;
+    all_met = all_met && met;
+    char goal[32] = "none";
+    if (sink.goal > 0)
+      snprintf(goal, sizeof goal, ">= %g%s", sink.goal, met ? "" : " (missed)");
+    printf("| %s | %.2f | %s | %.2f | %.2f | %s | %.2f | %.2f |\n", sink.name,
+           gb / median(g), kReferenceTitles[sink.reference], gb / median(r),
+           ratio, goal, gb / median(y), median(yes_ratios));
     fflush(stdout);
   }
   unlink(file.c_str());

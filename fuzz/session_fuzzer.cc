@@ -3,8 +3,9 @@
 // comes out must be well formed.
 //
 // Each input runs twice, once read in large pieces and once read seven
-// bytes at a time, and both runs must write the same bytes.  Output stops at kOutputLimit, as a full disk would stop
-// it, which keeps the largest boards quick.
+// bytes at a time, and both runs must write the same bytes.  Output stops at
+// kOutputLimit, as a full disk would stop it, which keeps the largest boards
+// quick.
 
 #include <cstdint>
 #include <cstdio>

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kInputBufferSize = 64 * 1024;
+constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
 
 struct Output {
   char buf[kOutputBufferSize];

@@ -16,7 +16,7 @@
 #include <string_view>
 
 // The size of the output buffer: the most that out_claim() gives.
-inline constexpr std::size_t kOutputBufferSize = 256 * 1024;
+inline constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 
 // Writes text as it is.
 void put_text(std::string_view text);

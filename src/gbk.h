@@ -82,7 +82,9 @@ struct Literal {
   constexpr Literal(const char (&s)[N]) {
     for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
   }
-  constexpr std::string_view view() const { return {text, N - 1}; }
+  [[nodiscard]] constexpr std::string_view view() const {
+    return {text, N - 1};
+  }
 };
 
 // Decodes the UTF-8 character at s[i] and advances i past it.

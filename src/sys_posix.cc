@@ -2,17 +2,16 @@
 // into a pipe by vmsplice(2) on Linux, which passes pages by reference,
 // and anywhere else by writev(2) of many copies a call.
 
-#include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
-#include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,24 +82,23 @@ void put_all(const char* p, std::size_t n, bool splice) {
   put_all(&v, n > 0 ? 1 : 0, splice);
 }
 
-enum class Output { kPipe, kFile, kOther };
+enum class Output { kUnknown, kPipe, kFile, kOther };
 
-// What standard output is, asked once.  A pipe is also made as large as
-// an unprivileged process may make it, so that each vmsplice(2) moves more
-// at a time.
-Output output() {
-  static const Output kind = [] {
-    struct stat st;
-    if (fstat(STDOUT_FILENO, &st) != 0) return Output::kOther;
-    if (S_ISREG(st.st_mode)) return Output::kFile;
-    if (!S_ISFIFO(st.st_mode)) return Output::kOther;
+Output output_type() {
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0) return Output::kOther;
+  if (S_ISREG(st.st_mode)) return Output::kFile;
+  if (!S_ISFIFO(st.st_mode)) return Output::kOther;
 #if GOBOARD_VMSPLICE
-    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);  // a smaller one works
+  // The largest pipe that an unprivileged process may ask for: each
+  // vmsplice(2) then moves more at a time.  A smaller one works too.
+  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 #endif
-    return Output::kPipe;
-  }();
-  return kind;
+  return Output::kPipe;
 }
+
+// What standard output is, asked on the first repeated write.
+Output output = Output::kUnknown;
 
 // One huge page, aligned to its size, or nullptr when there is none to be
 // had.  Where huge pages are not used, it is 512 small ones.
@@ -171,15 +169,17 @@ std::size_t sys_read(char* buf, std::size_t size) {
 void sys_write(const char* p, std::size_t n) { put_all(p, n, false); }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
-  Output to = output();
-  if (to == Output::kPipe && may_splice) times = splice_repeated(p, n, times);
+  if (output == Output::kUnknown) output = output_type();
+  if (output == Output::kPipe && may_splice)
+    times = splice_repeated(p, n, times);
   // Into a regular file, calls of about 1 MiB measured fastest: smaller
   // ones pay more per call, larger ones more in the page cache.  Elsewhere
   // a call takes as many copies as writev(2) allows.
   constexpr std::size_t kFileCall = 1 << 20;
   const std::uint64_t per_call =
-      to == Output::kFile ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
-                          : IOV_MAX;
+      output == Output::kFile
+          ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
+          : IOV_MAX;
   iovec iov[IOV_MAX];
   while (times > 0) {
     const auto count = static_cast<int>(std::min(times, per_call));

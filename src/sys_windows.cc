@@ -5,14 +5,14 @@
 // text mode, where Ctrl-Z at the console ends the input, as Ctrl-D does on
 // a Unix terminal; the CR of its CR LF lines is white space to goboard.
 
-#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
-#include <string.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "sys.h"
 

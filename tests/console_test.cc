@@ -141,8 +141,7 @@ TEST(Output, AFailedWriteEndsWithStatusOne) {
   }
 }
 
-// A repeat is of the last claim, and only while nothing has been written
-// after it; misuse stops a debug build at once.
+// A claim repeated within the buffer, and far past it.
 void claim_and_repeat() {
   std::memcpy(out_claim(3), "ab\n", 3);
   out_repeat_claim(2);
@@ -152,6 +151,14 @@ void claim_and_repeat() {
   put_text("|");
 }
 
+TEST(Output, RepeatWritesTheClaimOverAndOver) {
+  EXPECT_EQ(run_session("", claim_and_repeat).out,
+            "ab\nab\nab\n|" + std::string(70001, 'x') + "|");
+}
+
+// A repeat is of the last claim, and only while nothing has been written
+// after it; misuse stops a debug build at once.
+#ifndef NDEBUG
 void repeat_after_a_write() {
   std::memcpy(out_claim(1), "x", 1);
   put_text("y");
@@ -168,12 +175,6 @@ void format_without_a_value() { put_format("%d and %d", {1}); }
 
 void format_with_a_value_too_many() { put_format("%d", {1, 2}); }
 
-TEST(Output, RepeatWritesTheClaimOverAndOver) {
-  EXPECT_EQ(run_session("", claim_and_repeat).out,
-            "ab\nab\nab\n|" + std::string(70001, 'x') + "|");
-}
-
-#ifndef NDEBUG
 TEST(OutputDeathTest, MisuseIsCaught) {
   EXPECT_DEATH(run_session("", repeat_after_a_write), "written since");
   EXPECT_DEATH(run_session("", repeat_a_repeat), "written since");

@@ -41,8 +41,7 @@ Outcome run_program_without_input();
 
 // Starts goboard with the given descriptors as its standard input and
 // output (-1 closes one) and standard error on err; returns its pid.
-int spawn_program(int in, int out, int err,
-                  Sigpipe sigpipe = Sigpipe::kDefault,
+int spawn_program(int in, int out, int err, Sigpipe sigpipe = Sigpipe::kDefault,
                   const Wrapper& wrapper = {});
 
 // Starts goboard with input as its standard input and standard output on a
