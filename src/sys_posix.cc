@@ -157,12 +157,13 @@ std::size_t sys_read(char* buf, std::size_t size) {
   for (;;) {
     ssize_t n = read(STDIN_FILENO, buf, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EAGAIN || errno == EWOULDBLOCK)
+    const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK)
       wait_for(STDIN_FILENO, POLLIN);
-    else if (errno == EBADF)  // no standard input at all
-      return 0;
-    else if (errno != EINTR)
-      sys_fail("read error", errno);
+    else if (error == EBADF && fcntl(STDIN_FILENO, F_GETFL) < 0)
+      return 0;  // no standard input at all, which is no input
+    else if (error != EINTR)
+      sys_fail("read error", error);
   }
 }
 

@@ -2,11 +2,14 @@
 // descriptors.  Standard output is switched to binary mode, so that goboard
 // writes the same bytes as everywhere else: a newline is LF alone, which
 // the console shows as a new line all the same.  Standard input stays in
-// text mode, where Ctrl-Z at the console ends the input, as Ctrl-D does on
-// a Unix terminal; the CR of its CR LF lines is white space to goboard.
+// text mode, the C runtime's convention on Windows: Ctrl-Z ends the input,
+// at the console as Ctrl-D does on a Unix terminal, and in a pipe or a file
+// too; the CR of its CR LF lines is white space to goboard.
 
+#define NOMINMAX
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,14 +31,28 @@ void binary_output() {
   }
 }
 
+// Whether there is no standard input at all.  A parent that closed it
+// leaves no handle, or, as Wine does, a handle to a directory, which no
+// read takes.
+bool no_input() {
+  const intptr_t handle = _get_osfhandle(0);
+  if (handle == -1 || handle == -2) return true;
+  FILE_ATTRIBUTE_TAG_INFO info;
+  return GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(handle),
+                                      FileAttributeTagInfo, &info,
+                                      sizeof info) != 0 &&
+         (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 std::size_t sys_read(char* buf, std::size_t size) {
   int n = _read(0, buf,
                 static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
   if (n >= 0) return static_cast<std::size_t>(n);
-  if (errno == EBADF) return 0;  // no standard input at all
-  sys_fail("read error", errno);
+  const int error = errno;
+  if ((error == EBADF || error == EINVAL) && no_input()) return 0;
+  sys_fail("read error", error);
 }
 
 void sys_write(const char* p, std::size_t n) {

@@ -58,6 +58,53 @@ TEST(Fault, NoInputIsTheEndOfInput) {
   EXPECT_EQ(empty.status, 0);
 }
 
+// Standard input that is open but cannot be read is a read error, unlike
+// a closed one.
+TEST(Fault, UnreadableInputIsAReadError) {
+  char path[] = "/tmp/goboard-test-XXXXXX";
+  int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  int write_only = open(path, O_WRONLY);
+  close(file);
+  unlink(path);
+  struct Case {
+    int in;
+    const char* err;
+  } const cases[] = {
+      {open("/", O_RDONLY | O_DIRECTORY),
+       "goboard: read error: Is a directory\n"},
+      {write_only, "goboard: read error: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GE(c.in, 0);
+    Outcome r = run_program_from(c.in);
+    EXPECT_EQ(r.out, menu()) << c.err;
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A limit on the size of files ends a large board as it ends any program:
+// by SIGXFSZ, or, with SIGXFSZ ignored, as a failed write.  Either way the
+// file holds the board's first bytes, and no more.
+TEST(Fault, FileSizeLimitStopsTheBoard) {
+  const std::string input = "2\n3000 3000\n0\n";
+  const std::string expected = menu() + dialogue::board(3000, 3000);
+  const std::string limit = "ulimit -f 10; exec \"$0\"";
+  Outcome killed =
+      run_program(input, Target::kFile, {"/bin/sh", "-c", limit});
+  EXPECT_EQ(killed.signal, SIGXFSZ);
+  Outcome ignored = run_program(input, Target::kFile,
+                                {"/bin/sh", "-c", "trap '' XFSZ; " + limit});
+  EXPECT_EQ(ignored.status, 1);
+  EXPECT_EQ(ignored.err, "goboard: write error: File too large\n");
+  for (const Outcome* r : {&killed, &ignored}) {
+    EXPECT_GT(r->out.size(), 0u);
+    EXPECT_LT(r->out.size(), expected.size());
+    EXPECT_TRUE(r->out == expected.substr(0, r->out.size()));
+  }
+}
+
 TEST(Fault, BytesThatAreNoNumberAreRefused) {
   const std::string M = menu();
   const std::string R = dialogue::pass() + dialogue::refused();

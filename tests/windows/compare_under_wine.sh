@@ -8,12 +8,40 @@ set -u
 linux=$1
 exe=$2
 export WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A prefix of Wine's own, unless one is given, is some 700 MB: it goes
+# with the work folder, once its server has stopped.
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$work/wine
+  trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; rm -rf "$work"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 
 # Wine makes its prefix on the first run; that run's chatter is no test's.
 wine "$exe" </dev/null >/dev/null 2>&1
+
+passed=0
+failed=0
+
+# compare WHAT LINUX_INPUT WINE_INPUT: runs the Linux build and goboard.exe
+# with standard input as each redirection says ("<FILE", "<&-" or "0>FILE")
+# and counts whether they agree.
+compare() {
+  local what=$1 linux_status wine_status
+  eval "\"\$linux\" $2 >\"\$work/linux.out\" 2>\"\$work/linux.err\""
+  linux_status=$?
+  eval "wine \"\$exe\" $3 >\"\$work/wine.out\" 2>\"\$work/wine.err\""
+  wine_status=$?
+  if cmp -s "$work/linux.out" "$work/wine.out" && [ "$linux_status" = "$wine_status" ] &&
+      { [ ! -s "$work/linux.err" ] || grep -qF -f "$work/linux.err" "$work/wine.err"; }; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what: status $linux_status on Linux, $wine_status under Wine"
+    cmp "$work/linux.out" "$work/wine.out"
+  fi
+}
 
 cases=(
   '1\n0\n'
@@ -33,22 +61,23 @@ cases=(
   '2\n3 200000\n0\n'
   '\xc4\xe3\n\x80\n0\n'
 )
-passed=0
-failed=0
 for input in "${cases[@]}"; do
   printf '%b' "$input" >"$work/in"
-  "$linux" <"$work/in" >"$work/linux.out" 2>"$work/linux.err"
-  linux_status=$?
-  wine "$exe" <"$work/in" >"$work/wine.out" 2>"$work/wine.err"
-  wine_status=$?
-  if cmp -s "$work/linux.out" "$work/wine.out" && [ "$linux_status" = "$wine_status" ] &&
-      { [ ! -s "$work/linux.err" ] || grep -qF -f "$work/linux.err" "$work/wine.err"; }; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: input '$input': status $linux_status on Linux, $wine_status under Wine"
-    cmp "$work/linux.out" "$work/wine.out"
-  fi
+  compare "input '$input'" '<"$work/in"' '<"$work/in"'
 done
+
+# Standard input in text mode ends at a Ctrl-Z on Windows, in a pipe or a
+# file as at the console: goboard.exe reads what comes before it, as the
+# Linux build reads the input cut there.
+printf '1\n\x1a\n1\n0\n' >"$work/in"
+printf '1\n' >"$work/cut"
+compare "input '1\\n^Z\\n1\\n0\\n'" '<"$work/cut"' '<"$work/in"'
+
+# No standard input at all is no input; one open for writing only is a
+# read error.
+compare "closed standard input" '<&-' '<&-'
+: >"$work/write-only"
+compare "standard input open for writing" '0>"$work/write-only"' '0>"$work/write-only"'
+
 echo "wine: $passed passed, $failed failed"
 [ "$failed" = 0 ]
