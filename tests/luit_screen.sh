@@ -8,13 +8,24 @@ if ! command -v tmux >/dev/null || ! command -v luit >/dev/null ||
   exit 77
 fi
 
-sock=goboard-test-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null' EXIT
+# Each pane has a tmux server of its own: a new one on the socket of one
+# that is still stopping would lose its client.
+panes=0
+sock=
+trap 'stop_goboard' EXIT
+
+stop_goboard() {
+  [ -n "$sock" ] || return 0
+  tmux -L "$sock" kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
+}
 
 # Starts goboard in a new pane, in place of the last one.  When it ends,
 # the pane says with what status.
 start_goboard() {
-  tmux -L "$sock" kill-server 2>/dev/null
+  stop_goboard
+  panes=$((panes + 1))
+  sock=goboard-test-$$-$panes
   tmux -L "$sock" new-session -d -x 100 -y 80 \
     "luit -encoding GBK '$goboard'; echo \"goboard ended with status \$?\"; sleep 60"
 }

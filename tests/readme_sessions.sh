@@ -11,7 +11,7 @@ goboard=$1
 readme=$2
 . "$(dirname "$0")/luit_screen.sh"
 work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_goboard; rm -rf "$work"' EXIT
 
 awk -v dir="$work" '
   /^<!-- session: .* -->$/ {
