@@ -91,8 +91,7 @@ TEST(Fault, FileSizeLimitStopsTheBoard) {
   const std::string input = "2\n3000 3000\n0\n";
   const std::string expected = menu() + dialogue::board(3000, 3000);
   const std::string limit = "ulimit -f 10; exec \"$0\"";
-  Outcome killed =
-      run_program(input, Target::kFile, {"/bin/sh", "-c", limit});
+  Outcome killed = run_program(input, Target::kFile, {"/bin/sh", "-c", limit});
   EXPECT_EQ(killed.signal, SIGXFSZ);
   Outcome ignored = run_program(input, Target::kFile,
                                 {"/bin/sh", "-c", "trap '' XFSZ; " + limit});
