@@ -37,9 +37,10 @@ void binary_output() {
 bool no_input() {
   const intptr_t handle = _get_osfhandle(0);
   if (handle == -1 || handle == -2) return true;
+  // The C runtime gives the handle as an integer.
+  auto* file = reinterpret_cast<HANDLE>(handle);  // NOLINT(*-no-int-to-ptr)
   FILE_ATTRIBUTE_TAG_INFO info;
-  return GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(handle),
-                                      FileAttributeTagInfo, &info,
+  return GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info,
                                       sizeof info) != 0 &&
          (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
