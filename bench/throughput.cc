@@ -3,9 +3,10 @@
 //
 // usage: throughput GOBOARD REFERENCE [SIDE [RUNS]]
 //
-// goboard is asked for a SIDE x SIDE board (40000 unless told), and each
-// reference writer (REFERENCE, bench/reference.cc) writes as many bytes in
-// lines as long as the board's rows.  Each run is timed from the first
+// goboard is asked for a SIDE x SIDE board (40000 unless told; half that
+// into a regular file), and each reference writer (REFERENCE,
+// bench/reference.cc) writes as many bytes in lines as long as the
+// board's rows.  Each run is timed from the first
 // fork to the last exit.  For each place the board goes, the table gives
 // the median throughputs and the median ratio of goboard to the writer it
 // must keep up with there, and to the yes-style writer, whose own speed
@@ -33,10 +34,13 @@ const char* const kReferenceNames[] = {"yes", "plain", "splice"};
 const char* const kReferenceTitles[] = {"yes-style", "best plain writer",
                                         "best vmsplice writer"};
 
+struct Board;
+
 struct Sink {
   const char* name;
   std::vector<const char*> reader;  // empty: the writer's output is a file
   const char* path;                 // the file, when there is no reader
+  const Board* board;               // what is written there
   Reference reference;              // the writer that goboard must keep up with
   double goal;                      // the least ratio to it, or 0 for none
 };
@@ -129,6 +133,34 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// A board as every writer is asked for it: goboard by its answers, the
+// references by its size in bytes and the length of its rows.
+struct Board {
+  long side;
+  int answers;  // a file of goboard's answers
+  std::string bytes;
+  std::string row;
+};
+
+Board board_of_side(long side) {
+  Board b{side, -1, "", ""};
+  char path[] = "/tmp/goboard-answers-XXXXXX";
+  b.answers = mkstemp(path);
+  if (b.answers < 0) die("mkstemp");
+  unlink(path);
+  std::string answers =
+      "2\n" + std::to_string(side) + " " + std::to_string(side) + "\n0\n";
+  if (write(b.answers, answers.data(), answers.size()) < 0) die("write");
+  // goboard's output: two menus, the dialogue and header, the grid.
+  std::string header = "***" + std::string(16, 'x') + std::to_string(side) +
+                       " xx" + std::to_string(side) + "***";
+  const auto row = static_cast<unsigned long long>(2 * (side + 1) + 1);
+  b.bytes = std::to_string(2 * 123 + 62 + header.size() + 2 +
+                           static_cast<unsigned long long>(side + 1) * row);
+  b.row = std::to_string(row);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,61 +170,54 @@ int main(int argc, char** argv) {
   }
   signal(SIGPIPE, SIG_IGN);
   choose_cpus();
-  long side = argc > 3 ? atol(argv[3]) : 40000;
-  int runs = argc > 4 ? atoi(argv[4]) : 9;
-
-  // The answers, in a file that every writer takes as standard input.
-  char answers_path[] = "/tmp/goboard-answers-XXXXXX";
-  int in = mkstemp(answers_path);
-  if (in < 0) die("mkstemp");
-  unlink(answers_path);
-  std::string answers =
-      "2\n" + std::to_string(side) + " " + std::to_string(side) + "\n0\n";
-  if (write(in, answers.data(), answers.size()) < 0) die("write");
-
-  // goboard's output: two menus, the dialogue and header, the grid.
-  std::string header = "***" + std::string(16, 'x') + std::to_string(side) +
-                       " xx" + std::to_string(side) + "***";
-  const auto row = static_cast<unsigned long long>(2 * (side + 1) + 1);
-  unsigned long long bytes = 2 * 123 + 62 + header.size() + 2 +
-                             static_cast<unsigned long long>(side + 1) * row;
-  std::string count = std::to_string(bytes);
-  std::string row_size = std::to_string(row);
+  const long side = argc > 3 ? atol(argv[3]) : 40000;
+  const int runs = argc > 4 ? atoi(argv[4]) : 9;
+  // Into a file, a quarter of the bytes: past the page cache's limit for
+  // dirty pages, the kernel writes them to disk while the writer runs,
+  // and the disk's moods decide the time.
+  const Board large = board_of_side(side);
+  const Board file_sized = board_of_side(side / 2);
 
   std::string file = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
                      "/goboard-bench-out";
   const Sink sinks[] = {
-      {"pipe to cat", {"cat"}, nullptr, kSplice, 0.95},
-      {"pipe to pv -q", {"pv", "-q"}, nullptr, kSplice, 0.95},
-      {"pipe to wc -c", {"wc", "-c"}, nullptr, kSplice, 0},
-      {"regular file", {}, file.c_str(), kPlain, 0.95},
-      {"/dev/null", {}, "/dev/null", kYes, 10},
-  };
-  const std::vector<const char*> goboard = {argv[1]};
-  auto reference = [&](Reference r) {
-    return std::vector<const char*>{argv[2], kReferenceNames[r], count.c_str(),
-                                    row_size.c_str()};
+      {"pipe to cat", {"cat"}, nullptr, &large, kSplice, 0.95},
+      {"pipe to pv -q", {"pv", "-q"}, nullptr, &large, kSplice, 0.95},
+      {"pipe to wc -c", {"wc", "-c"}, nullptr, &large, kSplice, 0},
+      {"regular file", {}, file.c_str(), &file_sized, kPlain, 0.95},
+      {"/dev/null", {}, "/dev/null", &large, kYes, 10},
   };
 
   printf(
-      "%ld x %ld board, %llu bytes, medians of %d runs side by side, "
-      "writers on cpu %d, readers on cpu %d\n\n",
-      side, side, bytes, runs, cpus[0], cpus[1]);
+      "medians of %d runs side by side, writers on cpu %d, readers on cpu "
+      "%d\n\n",
+      runs, cpus[0], cpus[1]);
   printf(
-      "| where the board goes | goboard GB/s | against | its GB/s | ratio | "
-      "goal | yes-style GB/s | ratio to it |\n");
-  printf("|---|---|---|---|---|---|---|---|\n");
+      "| where the board goes | board | goboard GB/s | against | its GB/s | "
+      "ratio | goal | yes-style GB/s | ratio to it |\n");
+  printf("|---|---|---|---|---|---|---|---|---|\n");
   bool all_met = true;
-  const double gb = static_cast<double>(bytes) / 1e9;
   for (const Sink& sink : sinks) {
+    const Board& b = *sink.board;
+    const std::vector<const char*> goboard = {argv[1]};
+    auto reference = [&](Reference r) {
+      return std::vector<const char*>{argv[2], kReferenceNames[r],
+                                      b.bytes.c_str(), b.row.c_str()};
+    };
     // The machine's speed drifts between runs, so each goboard run is
     // compared with the reference runs beside it.
     std::vector<double> g, r, y, ratios, yes_ratios;
     for (int i = 0; i < runs; ++i) {
-      g.push_back(time_run(goboard, in, sink));
-      r.push_back(time_run(reference(sink.reference), in, sink));
-      y.push_back(sink.reference == kYes ? r.back()
-                                         : time_run(reference(kYes), in, sink));
+      // Every other time the reference goes first, so that neither gains
+      // by what the run before it left the kernel to do.
+      if (i % 2 == 1)
+        r.push_back(time_run(reference(sink.reference), b.answers, sink));
+      g.push_back(time_run(goboard, b.answers, sink));
+      if (i % 2 == 0)
+        r.push_back(time_run(reference(sink.reference), b.answers, sink));
+      y.push_back(sink.reference == kYes
+                      ? r.back()
+                      : time_run(reference(kYes), b.answers, sink));
       ratios.push_back(r.back() / g.back());
       yes_ratios.push_back(y.back() / g.back());
     }
@@ -202,9 +227,13 @@ int main(int argc, char** argv) {
     char goal[32] = "none";
     if (sink.goal > 0)
       snprintf(goal, sizeof goal, ">= %g%s", sink.goal, met ? "" : " (missed)");
-    printf("| %s | %.2f | %s | %.2f | %.2f | %s | %.2f | %.2f |\n", sink.name,
-           gb / median(g), kReferenceTitles[sink.reference], gb / median(r),
-           ratio, goal, gb / median(y), median(yes_ratios));
+    const double gb = atof(b.bytes.c_str()) / 1e9;
+    printf(
+        "| %s | %ld x %ld, %.2f GB | %.2f | %s | %.2f | %.2f | %s | %.2f | "
+        "%.2f |\n",
+        sink.name, b.side, b.side, gb, gb / median(g),
+        kReferenceTitles[sink.reference], gb / median(r), ratio, goal,
+        gb / median(y), median(yes_ratios));
     fflush(stdout);
   }
   unlink(file.c_str());
