@@ -186,7 +186,7 @@ void quit(int status) {
 
 void fail(const char* message) {
   out_flush();
-  sys_fail(message, 0);
+  sys_exit(1, message);
 }
 
 void console_restart() {

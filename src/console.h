@@ -59,8 +59,8 @@ Read read_int(std::int32_t& value);
 // if the output cannot be written.
 [[noreturn]] void quit(int status);
 
-// Writes out the buffer, then "goboard: message" on standard error, and
-// ends the process with status 1.
+// Writes out the buffer and closes standard output, then writes
+// "goboard: message" on standard error and ends the process with status 1.
 [[noreturn]] void fail(const char* message);
 
 // Forgets all buffered input and output, for a test that runs several

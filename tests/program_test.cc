@@ -58,14 +58,16 @@ TEST(Program, LargeBoardIsTheSameInAPipeAndAFile) {
   EXPECT_EQ(run_program(input, Target::kDevNull).status, 0);
 }
 
-// Some sandboxes refuse vmsplice(2) and allow write(2).  The rows that
-// would have been spliced are then written, and nothing is lost.
+// Some sandboxes refuse vmsplice(2), with any errno, and allow write(2).
+// The rows that would have been spliced are then written, and nothing is
+// lost.
 TEST(Program, RefusedVmspliceLosesNothing) {
   const std::string input = "2\n2000 1999\n2\n3 200000\n1\n0\n";
   const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
                                dialogue::board(3, 200000) + menu() +
                                default_board() + menu();
-  for (int error : {ENOSYS, EPERM, EINVAL}) {
+  for (int error :
+       {ENOSYS, EPERM, EINVAL, ENOMEM, EACCES, EOPNOTSUPP, EFAULT}) {
     Outcome r = run_program(input, Target::kPipe,
                             {GOBOARD_REFUSE_VMSPLICE, std::to_string(error)});
     EXPECT_EQ(r.err, "") << strerror(error);
