@@ -160,15 +160,16 @@ const char* region_holding(const char* p, std::size_t n) {
   return region.base;
 }
 
-// The most that one vmsplice(2) hands over.  The reader copies out of the
-// pipe while the next call fills it, and about 128 KiB a call kept both
-// busiest (bench/sweep).
+// The most that one vmsplice(2) hands over.  The pipe's reader is woken
+// when a call returns, so smaller calls wake it sooner and larger ones
+// cost fewer calls; 64 to 512 KiB measured alike here, and much less or
+// more was slower (bench/sweep).
 constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
 
 // Splices the n bytes at p into the pipe, kSpliceCall bytes a call, and
 // returns how many went: all of them, unless vmsplice(2) failed, after
 // which it is not tried again.  Every call but the last starts on a page
-// of its own, as p does.
+// boundary, as p does, so that no page is shared by two pipe buffers.
 std::size_t splice_stretch(const char* p, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
