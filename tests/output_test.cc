@@ -158,7 +158,7 @@ TEST(Diagnostic, StartsItsOwnLineOnATerminal) {
 
 // The copies of a repeated row are kept off the stack: a stack far
 // smaller than the default is enough for every board.
-TEST(Output, SmallStackIsEnough) {
+TEST(Stdout, SmallStackIsEnough) {
   const std::string input = "2\n3000 3000\n2\n3 200000\n1\n0\n";
   const std::string expected = menu() + dialogue::board(3000, 3000) + menu() +
                                dialogue::board(3, 200000) + menu() +
@@ -175,7 +175,7 @@ TEST(Output, SmallStackIsEnough) {
 
 // A close of standard output that reports a lost write is a failure,
 // whichever way the run ends.
-TEST(Output, FailedCloseIsReported) {
+TEST(Stdout, FailedCloseIsReported) {
   if (!have_strace()) GTEST_SKIP() << "strace is not installed";
   if (getenv("GOBOARD_PROGRAM_PREFIX") != nullptr)
     GTEST_SKIP() << "strace cannot trace through an emulator";
