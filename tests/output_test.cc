@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ char state_of(int pid) {
 }
 
 bool have_strace() { return access("/usr/bin/strace", X_OK) == 0; }
+
+// strace and its first arguments, for a run of goboard under it.  A
+// sanitizer build's leak checker cannot work under ptrace(2), so it is
+// turned off there.
+Wrapper strace(std::initializer_list<std::string> options) {
+  Wrapper w = {"/usr/bin/strace",
+               "-f",
+               "-qq",
+               "-o",
+               "/dev/null",
+               "-E",
+               "ASAN_OPTIONS=detect_leaks=0"};
+  w.insert(w.end(), options);
+  return w;
+}
 
 const char kFullDisk[] = "goboard: write error: No space left on device\n";
 
@@ -118,10 +134,9 @@ TEST(Diagnostic, SurvivesInterruptedWrites) {
   if (!have_strace()) GTEST_SKIP() << "strace is not installed";
   if (getenv("GOBOARD_PROGRAM_PREFIX") != nullptr)
     GTEST_SKIP() << "strace cannot trace through an emulator";
-  Outcome r =
-      run_program("2\n5\n", Target::kPipe,
-                  {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                   "trace=write", "-e", "inject=write:error=EINTR:when=1+2"});
+  Outcome r = run_program(
+      "2\n5\n", Target::kPipe,
+      strace({"-e", "trace=write", "-e", "inject=write:error=EINTR:when=1+2"}));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out == menu() + to_gbk("请输入你需要的棋盘规格: \n\n"
                                        "请出入棋盘长度: \n\n"
@@ -188,10 +203,9 @@ TEST(Stdout, FailedCloseIsReported) {
     const int in = input_of(input);
     int err[2];
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    const int pid =
-        spawn_program(in, out, err[1], Sigpipe::kDefault,
-                      {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", path,
-                       "-e", "trace=close", "-e", "inject=close:error=EIO"});
+    const int pid = spawn_program(in, out, err[1], Sigpipe::kDefault,
+                                  strace({"-P", path, "-e", "trace=close", "-e",
+                                          "inject=close:error=EIO"}));
     close(in);
     close(out);
     close(err[1]);
