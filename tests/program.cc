@@ -34,9 +34,8 @@ std::vector<std::string> program_command() {
     for (std::string word; words >> word;) command.push_back(word);
   }
   const char* program = getenv("GOBOARD_PROGRAM");
-  command.emplace_back(program != nullptr && *program != '\0'
-                           ? program
-                           : GOBOARD_PROGRAM);
+  command.emplace_back(
+      program != nullptr && *program != '\0' ? program : GOBOARD_PROGRAM);
   return command;
 }
 
@@ -47,7 +46,8 @@ std::string vmsplice_refusal_unavailable() {
     return "goboard runs under GOBOARD_PROGRAM_PREFIX: an emulator's system "
            "calls are not goboard's own, and qemu-user refuses seccomp";
   // The helper ends with status 77 where it cannot refuse the call.
-  Outcome probe = run_program("", Target::kPipe, {GOBOARD_REFUSE_VMSPLICE, "1"});
+  Outcome probe =
+      run_program("", Target::kPipe, {GOBOARD_REFUSE_VMSPLICE, "1"});
   if (probe.status != 77) return "";
   return probe.err.empty() ? "refuse_vmsplice cannot refuse vmsplice(2)"
                            : probe.err;

@@ -94,9 +94,9 @@ TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
       wait_for(menu_shown + "1\r\n" + on_screen(default_board() + menu())));
 
   type("2\r");
-  ASSERT_TRUE(wait_for(on_screen(to_gbk("请出入棋盘长度: "))));
+  ASSERT_TRUE(wait_for(on_screen(to_gbk(text::kLengthPrompt))));
   type("1\r");
-  ASSERT_TRUE(wait_for(on_screen(to_gbk("请输入棋盘宽度: "))));
+  ASSERT_TRUE(wait_for(on_screen(to_gbk(text::kWidthPrompt))));
   type("1\r");
   ASSERT_TRUE(
       wait_for(on_screen(dialogue::header(1, 1) + grid(2, 2, 0) + menu())));
