@@ -31,8 +31,18 @@ struct Outcome {
 // How a started goboard takes SIGPIPE.
 enum class Sigpipe { kDefault, kIgnored };
 
-// Where the program's standard output goes.
-enum class Target { kPipe, kFile, kDevNull, kDevFull, kClosed };
+// Where the program's standard output goes: a pipe, a pipe in packet mode
+// (O_DIRECT), a regular file, a terminal in raw mode (which passes bytes
+// as they are), /dev/null, /dev/full, or nowhere (closed).
+enum class Target {
+  kPipe,
+  kPacketPipe,
+  kFile,
+  kPty,
+  kDevNull,
+  kDevFull,
+  kClosed
+};
 
 // A program that starts goboard, given before goboard's command: the
 // program and its first arguments.  Empty, goboard is started directly.
@@ -53,14 +63,17 @@ std::string vmsplice_refusal_unavailable();
 int file_with(std::string_view text);
 
 // Runs goboard with input as its standard input (a file) and collects what
-// it writes.  For a file target, out is the file's contents afterwards.
+// it writes, read_size bytes a read from a pipe or a terminal.  For a file
+// target, out is the file's contents afterwards.
 Outcome run_program(std::string_view input, Target target = Target::kPipe,
-                    const Wrapper& wrapper = {});
+                    const Wrapper& wrapper = {},
+                    std::size_t read_size = 1 << 16);
 
 // The same with standard input on the file open at in, which it closes;
 // with in -1, standard input is closed.
 Outcome run_program_from(int in, Target target = Target::kPipe,
-                         const Wrapper& wrapper = {});
+                         const Wrapper& wrapper = {},
+                         std::size_t read_size = 1 << 16);
 
 // Runs goboard with standard input closed.
 Outcome run_program_without_input();
