@@ -94,13 +94,16 @@ constexpr std::string_view operator""_gbk();
 namespace gbk::internal {
 
 // Calling either of these from a constant expression stops the
-// compilation: it is how the encoder reports bad input.  They are called
-// only from consteval functions, so no call is left for the linker.
+// compilation: it is how the encoder reports bad input.  Left undefined,
+// they make any call at run time a link error.
 void character_not_in_table();
 void malformed_utf8();
 
-// Decodes the UTF-8 character at s[i] and advances i past it.
-consteval char32_t decode(std::string_view s, std::size_t& i) {
+// Decodes the UTF-8 character at s[i] and advances i past it.  decode()
+// and lookup() are constexpr rather than consteval: clang 14 refuses a
+// consteval call with run-time arguments inside encode(), a consteval
+// function template, where the standard allows it.
+constexpr char32_t decode(std::string_view s, std::size_t& i) {
   auto byte = [&](std::size_t k) -> char32_t {
     return static_cast<unsigned char>(s[k]);
   };
@@ -117,7 +120,7 @@ consteval char32_t decode(std::string_view s, std::size_t& i) {
   return c;
 }
 
-consteval std::uint16_t lookup(char32_t c) {
+constexpr std::uint16_t lookup(char32_t c) {
   for (const Mapping& m : kTable)
     if (m.code == c) return m.bytes;
   character_not_in_table();

@@ -149,7 +149,7 @@ TEST(Fault, BytesThatAreNoNumberAreRefused) {
 TEST(Fault, HugeLinesTakeNoMoreMemory) {
   if (program_prefixed())
     GTEST_SKIP() << "an emulator's memory is not goboard's own";
-  const std::size_t kHuge = 100u << 20;
+  const std::size_t kMegabytes = 100;
   const std::string M = menu();
   const long small = run_program("0\n").max_rss_kb;
   struct Case {
@@ -165,10 +165,9 @@ TEST(Fault, HugeLinesTakeNoMoreMemory) {
        M + dialogue::pass() + dialogue::refused() + dialogue::board(1, 1) + M},
   };
   for (const Case& c : cases) {
-    // The line is gone from this process before goboard starts, so that
-    // goboard's peak memory does not count it.
-    int in = file_with(c.head + std::string(kHuge, c.c) + c.tail);
-    Outcome r = run_program_from(in);
+    const std::string megabyte(1 << 20, c.c);
+    Outcome r = run_program_from(
+        file_with({{c.head}, {megabyte, kMegabytes}, {c.tail}}));
     EXPECT_TRUE(r.out == c.out) << c.head << c.c;
     EXPECT_EQ(r.status, 0);
     EXPECT_LT(r.max_rss_kb, small + 16 * 1024) << c.head << c.c;

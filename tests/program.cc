@@ -58,16 +58,21 @@ std::string vmsplice_refusal_unavailable() {
                            : probe.err;
 }
 
-int file_with(std::string_view text) {
+int file_with(std::initializer_list<Piece> pieces) {
   FILE* f = tmpfile();
   if (f == nullptr) throw std::runtime_error("tmpfile");
   int fd = dup(fileno(f));
   fclose(f);
   if (fd < 0) throw std::runtime_error("dup");
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) throw std::runtime_error("write to temporary file");
-    done += static_cast<std::size_t>(n);
+  for (const Piece& piece : pieces) {
+    for (std::size_t copy = 0; copy < piece.copies; ++copy) {
+      std::string_view text = piece.text;
+      while (!text.empty()) {
+        ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0) throw std::runtime_error("write to temporary file");
+        text.remove_prefix(static_cast<std::size_t>(n));
+      }
+    }
   }
   if (lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("lseek");
   return fd;

@@ -15,6 +15,7 @@
 #ifndef GOBOARD_TESTS_PROGRAM_H_
 #define GOBOARD_TESTS_PROGRAM_H_
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,16 @@ bool program_prefixed();
 // seccomp must be installable, and goboard must run directly.
 std::string vmsplice_refusal_unavailable();
 
-// A file holding text, open for reading and writing at its start.
-int file_with(std::string_view text);
+// A file of the pieces, each text written copies times, open for reading
+// and writing at its start.  A goboard started from a test counts the
+// test's memory at the start in its own peak, so a large file is best
+// written as copies of a small piece.
+struct Piece {
+  std::string_view text;
+  std::size_t copies = 1;
+};
+int file_with(std::initializer_list<Piece> pieces);
+inline int file_with(std::string_view text) { return file_with({{text}}); }
 
 // Runs goboard with input as its standard input (a file) and collects what
 // it writes, read_size bytes a read from a pipe or a terminal.  For a file
