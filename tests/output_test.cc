@@ -15,17 +15,6 @@
 
 namespace {
 
-// A pipe holding input, its write end closed: a standard input that ends.
-int input_of(const std::string& text) {
-  int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0) return -1;
-  if (write(p[1], text.data(), text.size()) !=
-      static_cast<ssize_t>(text.size()))
-    return -1;
-  close(p[1]);
-  return p[0];
-}
-
 std::string read_all(int fd) {
   std::string s;
   char buf[1 << 16];
@@ -79,7 +68,7 @@ TEST(Diagnostic, StaysWholeOnASharedStandardError) {
   for (int round = 0; round < kRounds; ++round) {
     std::vector<int> pids;
     for (int i = 0; i < kAtOnce; ++i) {
-      const int in = input_of("1\n0\n");
+      const int in = file_with("1\n0\n");
       pids.push_back(spawn_program(in, full, err[1]));
       close(in);
     }
@@ -108,7 +97,7 @@ TEST(Diagnostic, WaitsOutAFullNonBlockingStandardError) {
     if (write(err[1], &c, 1) != 1) break;
     filler += c;
   }
-  const int in = input_of("0\n");
+  const int in = file_with("0\n");
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   const int pid = spawn_program(in, full, err[1]);
   close(in);
@@ -132,7 +121,7 @@ TEST(Diagnostic, WaitsOutAFullNonBlockingStandardError) {
 // on standard error alike.
 TEST(Diagnostic, SurvivesInterruptedWrites) {
   if (!have_strace()) GTEST_SKIP() << "strace is not installed";
-  if (getenv("GOBOARD_PROGRAM_PREFIX") != nullptr)
+  if (program_prefixed())
     GTEST_SKIP() << "strace cannot trace through an emulator";
   Outcome r = run_program(
       "2\n5\n", Target::kPipe,
@@ -153,7 +142,7 @@ TEST(Diagnostic, StartsItsOwnLineOnATerminal) {
   termios raw{};
   cfmakeraw(&raw);
   tcsetattr(slave, TCSANOW, &raw);
-  const int in = input_of("2\n");
+  const int in = file_with("2\n");
   const int pid = spawn_program(in, slave, slave);
   close(in);
   close(slave);
@@ -178,9 +167,11 @@ TEST(Stdout, SmallStackIsEnough) {
   const std::string expected = menu() + dialogue::board(3000, 3000) + menu() +
                                dialogue::board(3, 200000) + menu() +
                                default_board() + menu();
+  if (program_prefixed())
+    GTEST_SKIP() << "an emulator needs a stack of its own";
   for (Target t : {Target::kPipe, Target::kFile}) {
-    Outcome r =
-        run_program(input, t, {"/bin/sh", "-c", "ulimit -s 16; exec \"$0\""});
+    Outcome r = run_program(
+        input, t, {"/bin/sh", "-c", "ulimit -s 16; exec \"$0\" \"$@\""});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.size(), expected.size());
@@ -192,7 +183,7 @@ TEST(Stdout, SmallStackIsEnough) {
 // whichever way the run ends.
 TEST(Stdout, FailedCloseIsReported) {
   if (!have_strace()) GTEST_SKIP() << "strace is not installed";
-  if (getenv("GOBOARD_PROGRAM_PREFIX") != nullptr)
+  if (program_prefixed())
     GTEST_SKIP() << "strace cannot trace through an emulator";
   char path[] = "/tmp/goboard-close-XXXXXX";
   const int fd = mkstemp(path);
@@ -200,7 +191,7 @@ TEST(Stdout, FailedCloseIsReported) {
   close(fd);
   for (const char* input : {"0\n", "", "1\n", "2\n5\n"}) {
     const int out = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-    const int in = input_of(input);
+    const int in = file_with(input);
     int err[2];
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
     const int pid = spawn_program(in, out, err[1], Sigpipe::kDefault,
