@@ -98,8 +98,10 @@ void splice_over_and_over(const char* p, size_t size,
   }
 }
 
+// Argument i as a size, or fallback where there is none.
 size_t size_arg(int argc, char** argv, int i, size_t fallback) {
-  return argc > i ? strtoull(argv[i], nullptr, 10) : fallback;
+  return argc > i ? static_cast<size_t>(strtoul(argv[i], nullptr, 10))
+                  : fallback;
 }
 
 }  // namespace
