@@ -116,6 +116,9 @@ Sink sink = Sink::kUnknown;
 // reports whatever is really wrong with the output.
 bool splicing = true;
 
+// Whether the pipe has been asked to grow, which splicing starts with.
+bool pipe_resized = false;
+
 // The pages that a stretch is spliced from: one huge page, aligned to its
 // size, or 512 small ones where there are no huge pages.  The pipe's
 // reader may see them long after vmsplice(2) returns, so once filled they
@@ -194,13 +197,12 @@ std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times) {
   if (!splicing || n > kHugePage) return times;
   const char* pages = region_holding(p, n);
   if (pages == nullptr) return times;
-  static bool resized = false;
-  if (!resized) {
+  if (!pipe_resized) {
     // The largest pipe that an unprivileged process may ask for: the
-    // reader then finds more waiting at each wake-up.  A smaller one
-    // works too.
+    // reader then finds more waiting at each wake-up, several times as
+    // much as in a pipe of the default size.  A smaller one works too.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
-    resized = true;
+    pipe_resized = true;
   }
   for (; times > 0; --times) {
     const std::size_t done = splice_stretch(pages, n);
@@ -227,9 +229,9 @@ std::uint64_t splice_copies(const char* /*p*/, std::size_t /*n*/,
 iovec copies[IOV_MAX];
 
 // Writes times copies of the n bytes at p by writev(2).  Into a regular
-// file, calls of about 1 MiB measured fastest: smaller ones pay more per
-// call, larger ones more in the page cache.  Elsewhere a call takes as
-// many copies as writev(2) allows.
+// file, calls of about 1 MiB measured as fast as any: smaller ones pay
+// more per call, and larger ones gained nothing (bench/sweep).  Elsewhere
+// a call takes as many copies as writev(2) allows.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
   constexpr std::size_t kFileCall = std::size_t{1} << 20;
   const std::uint64_t per_call =
