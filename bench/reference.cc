@@ -8,7 +8,7 @@
 //       over and over.
 //   plain BYTES ROW [BUFFER [COPIES]]
 //       a buffer of about BUFFER bytes of whole rows (256 KiB), written
-//       by writev(2) of COPIES copies of it a call (4; 1 is write(2)).
+//       by writev(2) of COPIES copies of it a call (16; 1 is write(2)).
 //   splice BYTES ROW [CALL [huge|small [PIPE]]]
 //       about CALL bytes of whole rows (128 KiB), filled once in pages
 //       that are never written again (a huge page), and handed to the
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     write_over_and_over(buf, sizeof buf, 1, bytes);
   } else if (strcmp(argv[1], "plain") == 0) {
     const size_t size = whole_rows(size_arg(argc, argv, 4, 256 << 10), row);
-    const auto copies = static_cast<int>(size_arg(argc, argv, 5, 4));
+    const auto copies = static_cast<int>(size_arg(argc, argv, 5, 16));
     if (copies < 1 || copies > 64) die("reference: COPIES");
     char* buf = map_pages(size, false);
     fill_lines(buf, size, row);

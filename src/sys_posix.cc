@@ -229,11 +229,11 @@ std::uint64_t splice_copies(const char* /*p*/, std::size_t /*n*/,
 iovec copies[IOV_MAX];
 
 // Writes times copies of the n bytes at p by writev(2).  Into a regular
-// file, calls of about 1 MiB measured as fast as any: smaller ones pay
-// more per call, and larger ones gained nothing (bench/sweep).  Elsewhere
-// a call takes as many copies as writev(2) allows.
+// file, calls of about 4 MiB measured fastest, a tenth faster than 1 MiB;
+// calls of 8 MiB and more were much slower (bench/sweep).  Elsewhere a
+// call takes as many copies as writev(2) allows.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
-  constexpr std::size_t kFileCall = std::size_t{1} << 20;
+  constexpr std::size_t kFileCall = std::size_t{4} << 20;
   const std::uint64_t per_call =
       sink == Sink::kFile ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
                           : IOV_MAX;
