@@ -47,11 +47,13 @@ bool no_input() {
 }
 
 // The errno value of a failed write.  The C runtime maps a pipe whose
-// reader has gone to EINVAL; Windows itself says which it was.
+// reader has gone to EINVAL, but keeps the system's own error, which says
+// so: ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under Wine.
 int write_error() {
   const int error = errno;
-  const DWORD cause = GetLastError();
-  if (error == EINVAL && (cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE))
+  const unsigned long cause = _doserrno;
+  if (cause == ERROR_BROKEN_PIPE || cause == ERROR_NO_DATA ||
+      cause == ERROR_PIPE_NOT_CONNECTED)
     return EPIPE;
   return error;
 }

@@ -79,5 +79,39 @@ compare "closed standard input" '<&-' '<&-'
 : >"$work/write-only"
 compare "standard input open for writing" '0>"$work/write-only"' '0>"$work/write-only"'
 
+# A failed write ends both builds alike, with the same diagnostic: a full
+# disk, and a pipe whose reader goes away (Linux with SIGPIPE ignored, since
+# Windows has no SIGPIPE).
+# fails_alike WHAT OUTPUT: runs both on a large board with standard output
+# as OUTPUT says ("full" or "pipe"), and counts whether they agree.
+fails_alike() {
+  local what=$1 linux_status wine_status
+  printf '2\n3000 3000\n0\n' >"$work/in"
+  if [ "$2" = full ]; then
+    "$linux" <"$work/in" >/dev/full 2>"$work/linux.err"
+    linux_status=$?
+    wine "$exe" <"$work/in" >/dev/full 2>"$work/wine.err"
+    wine_status=$?
+  else
+    (trap '' PIPE; "$linux" <"$work/in" 2>"$work/linux.err" | head -c 1000 >/dev/null
+      exit "${PIPESTATUS[0]}")
+    linux_status=$?
+    (wine "$exe" <"$work/in" 2>"$work/wine.err" | head -c 1000 >/dev/null
+      exit "${PIPESTATUS[0]}")
+    wine_status=$?
+  fi
+  # Standard error is in text mode on Windows, where a line ends in CR LF.
+  if [ "$linux_status" = "$wine_status" ] && [ -s "$work/linux.err" ] &&
+      tr -d '\r' <"$work/wine.err" | cmp -s "$work/linux.err" -; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what: status $linux_status on Linux, $wine_status under Wine"
+    cat "$work/linux.err" "$work/wine.err"
+  fi
+}
+fails_alike "a full disk" full
+fails_alike "a reader that goes away" pipe
+
 echo "wine: $passed passed, $failed failed"
 [ "$failed" = 0 ]
