@@ -83,11 +83,10 @@ void write_over_and_over(const char* p, size_t size, int copies,
   }
 }
 
-void splice_over_and_over(const char* p, size_t size,
-                          unsigned long long left) {
+void splice_over_and_over(const char* p, size_t size, unsigned long long left) {
   while (left > 0) {
-    iovec v = {const_cast<char*>(p), left < size ? static_cast<size_t>(left)
-                                                 : size};
+    iovec v = {const_cast<char*>(p),
+               left < size ? static_cast<size_t>(left) : size};
     while (v.iov_len > 0) {
       ssize_t done = vmsplice(STDOUT_FILENO, &v, 1, 0);
       if (done < 0) die("reference: vmsplice");

@@ -32,8 +32,7 @@ struct Setting {
 
 // Times every setting runs times, in turn, and returns the index of the
 // fastest by median.
-std::size_t sweep(std::vector<Setting>& settings, const Sink& sink,
-                  int runs) {
+std::size_t sweep(std::vector<Setting>& settings, const Sink& sink, int runs) {
   const int in = file_with("");
   for (int i = 0; i < runs; ++i)
     for (Setting& s : settings)
@@ -65,10 +64,10 @@ int main(int argc, char** argv) {
   }
   const std::string reference = argv[1];
   const int runs = argc > 2 ? atoi(argv[2]) : 5;
-  const char* calls[] = {"16384",  "32768",  "65536",   "98304",  "131072",
+  const char* calls[] = {"16384",  "32768",  "65536",  "98304",   "131072",
                          "196608", "262144", "524288", "1048576", "2097152"};
-  for (const Sink& sink : {Sink{"cat", {"cat"}, ""},
-                           Sink{"pv -q", {"pv", "-q"}, ""}}) {
+  for (const Sink& sink :
+       {Sink{"cat", {"cat"}, ""}, Sink{"pv -q", {"pv", "-q"}, ""}}) {
     std::vector<Setting> settings;
     for (const char* pipe : {"1048576", "0"})
       for (const char* pages : {"huge", "small"})
@@ -88,10 +87,11 @@ int main(int argc, char** argv) {
   }
 
   const char* tmp = getenv("TMPDIR");
-  const Sink file{"file", {}, std::string(tmp ? tmp : "/tmp") + "/goboard-sweep"};
+  const Sink file{
+      "file", {}, std::string(tmp ? tmp : "/tmp") + "/goboard-sweep"};
   std::vector<Setting> settings;
-  for (const char* buffer : {"65536", "131072", "262144", "524288", "1048576",
-                             "2097152", "4194304"})
+  for (const char* buffer :
+       {"65536", "131072", "262144", "524288", "1048576", "2097152", "4194304"})
     for (const char* copies : {"1", "4", "16"})
       settings.push_back({std::string(buffer) + " | " + copies,
                           {reference, "plain", std::to_string(kFileBytes),

@@ -26,7 +26,8 @@ pid_t spawn(const Command& argv, int in, int out) {
     dup2(in, 0);
     dup2(out, 1);
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
     perror(args[0]);
@@ -73,8 +74,8 @@ double time_run(const Command& writer, int in, const Sink& sink) {
   if (null < 0) die("/dev/null");
   double start = now();
   if (to_file) {
-    int out = open(sink.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                   0644);
+    int out =
+        open(sink.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) die(sink.path);
     wait_ok(spawn(writer, in, out), writer);
     close(out);
