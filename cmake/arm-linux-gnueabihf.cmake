@@ -9,3 +9,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# 32-bit ARM has no 64-bit division instruction; the compiler's helpers
+# for it are linked in, so that goboard needs the C library alone here as
+# it does on the other machines.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc")

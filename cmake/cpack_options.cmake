@@ -8,9 +8,10 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
   set(CPACK_INSTALL_CMAKE_PROJECTS "${build};goboard;ALL;/;${build};goboard;rpm;/")
 endif()
 
-# goboard needs the C library alone, and of it the newest symbol version
-# that the program refers to: Depends is libc6 (>= that version), by the
-# same rule on every machine.  (dpkg-shlibdeps finds no package for the C
+# goboard needs the C library alone (on some machines also the dynamic
+# loader, for the stack protector's guard), both of them in libc6; and of
+# them the newest symbol version that the program refers to.  Depends is
+# libc6 (>= that version), by the same rule on every machine.  (dpkg-shlibdeps finds no package for the C
 # library of another machine's cross toolchain.)  A program that comes to
 # need another library stops the package here, until Depends names it.
 if(CPACK_GENERATOR STREQUAL "DEB")
@@ -20,7 +21,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed "${elf}")
   foreach(library IN LISTS needed)
     string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" library "${library}")
-    if(NOT library STREQUAL "libc.so.6")
+    if(NOT library MATCHES "^(libc\\.so\\.6|ld-linux[-a-z0-9_]*\\.so\\.[0-9]+)$")
       message(FATAL_ERROR "goboard needs ${library}, which Depends does not name")
     endif()
   endforeach()
