@@ -90,7 +90,7 @@ TEST(Fault, UnreadableInputIsAReadError) {
 TEST(Fault, FileSizeLimitStopsTheBoard) {
   const std::string input = "2\n3000 3000\n0\n";
   const std::string expected = menu() + dialogue::board(3000, 3000);
-  const std::string limit = "ulimit -f 10; exec \"$0\"";
+  const std::string limit = "ulimit -f 10; exec \"$0\" \"$@\"";
   Outcome killed = run_program(input, Target::kFile, {"/bin/sh", "-c", limit});
   EXPECT_EQ(killed.signal, SIGXFSZ);
   Outcome ignored = run_program(input, Target::kFile,
@@ -154,6 +154,8 @@ int file_of(const std::string& head, char c, std::size_t count,
 // A line of 100 MB is read in about the memory of a line of a few bytes:
 // within 16 MB of it, which leaves room for a sanitizer's own.
 TEST(Fault, HugeLinesTakeNoMoreMemory) {
+  if (program_prefixed())
+    GTEST_SKIP() << "an emulator's memory is not goboard's own";
   const std::size_t kHuge = 100u << 20;
   const std::string M = menu();
   const long small = run_program("0\n").max_rss_kb;

@@ -1,6 +1,10 @@
 # Runs goboard as a person at a UTF-8 terminal sees it: under luit, in a
 # tmux pane, with answers typed at its prompts.  Sourced by the tests that
-# read its screen, with goboard set to the program.
+# read its screen, with goboard set to the program.  As in the program
+# tests, GOBOARD_PROGRAM names another goboard to run, and the words of
+# GOBOARD_PROGRAM_PREFIX a command to run it under.
+goboard=${GOBOARD_PROGRAM:-$goboard}
+prefix=${GOBOARD_PROGRAM_PREFIX:-}
 
 if ! command -v tmux >/dev/null || ! command -v luit >/dev/null ||
     ! [ -e /usr/share/fonts/X11/encodings/large/gbk-0.enc.gz ]; then
@@ -27,7 +31,7 @@ start_goboard() {
   panes=$((panes + 1))
   sock=goboard-test-$$-$panes
   tmux -L "$sock" new-session -d -x 100 -y 80 \
-    "luit -encoding GBK '$goboard'; echo \"goboard ended with status \$?\"; sleep 60"
+    "luit -encoding GBK $prefix '$goboard'; echo \"goboard ended with status \$?\"; sleep 60"
 }
 
 # The pane's lines, its history included.  tmux drops the spaces that end

@@ -8,25 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 namespace {
-
-// A file holding text, positioned at its start.
-int file_with(std::string_view text) {
-  FILE* f = tmpfile();
-  if (f == nullptr) throw std::runtime_error("tmpfile");
-  int fd = dup(fileno(f));
-  fclose(f);
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) throw std::runtime_error("write to temporary file");
-    done += static_cast<std::size_t>(n);
-  }
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
 
 std::string read_all(int fd) {
   std::string s;
@@ -40,12 +27,53 @@ std::string read_all(int fd) {
 
 }  // namespace
 
+std::vector<std::string> program_command() {
+  std::vector<std::string> command;
+  if (const char* prefix = getenv("GOBOARD_PROGRAM_PREFIX")) {
+    std::istringstream words(prefix);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  const char* program = getenv("GOBOARD_PROGRAM");
+  command.emplace_back(program != nullptr && *program != '\0'
+                           ? program
+                           : GOBOARD_PROGRAM);
+  return command;
+}
+
+bool program_prefixed() { return program_command().size() > 1; }
+
+std::string vmsplice_refusal_unavailable() {
+  if (program_prefixed())
+    return "goboard runs under GOBOARD_PROGRAM_PREFIX: an emulator's system "
+           "calls are not goboard's own, and qemu-user refuses seccomp";
+  // The helper ends with status 77 where it cannot refuse the call.
+  Outcome probe = run_program("", Target::kPipe, {GOBOARD_REFUSE_VMSPLICE, "1"});
+  if (probe.status != 77) return "";
+  return probe.err.empty() ? "refuse_vmsplice cannot refuse vmsplice(2)"
+                           : probe.err;
+}
+
+int file_with(std::string_view text) {
+  FILE* f = tmpfile();
+  if (f == nullptr) throw std::runtime_error("tmpfile");
+  int fd = dup(fileno(f));
+  fclose(f);
+  if (fd < 0) throw std::runtime_error("dup");
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) throw std::runtime_error("write to temporary file");
+    done += static_cast<std::size_t>(n);
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("lseek");
+  return fd;
+}
+
 int spawn_program(int in, int out, int err, Sigpipe sigpipe,
                   const Wrapper& wrapper) {
+  std::vector<std::string> command = wrapper;
+  for (std::string& word : program_command()) command.push_back(word);
   std::vector<char*> argv;
-  for (const std::string& arg : wrapper)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(const_cast<char*>(GOBOARD_PROGRAM));
+  for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -59,7 +87,7 @@ int spawn_program(int in, int out, int err, Sigpipe sigpipe,
       else
         close(to);
     }
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   return pid;
@@ -68,8 +96,8 @@ int spawn_program(int in, int out, int err, Sigpipe sigpipe,
 void wait_program(int pid, Outcome& run) {
   int status;
   rusage usage;
-  while (wait4(pid, &status, 0, &usage) < 0) {
-  }
+  while (wait4(pid, &status, 0, &usage) < 0)
+    if (errno != EINTR) throw std::runtime_error("wait4");
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   auto seconds = [](timeval t) {

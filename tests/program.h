@@ -1,4 +1,16 @@
 // Runs the built goboard as a separate process.
+//
+// The program under test is the goboard built beside the tests, unless the
+// environment names another when the tests run:
+//
+//   GOBOARD_PROGRAM         the path of a goboard to run in its place, such
+//                           as one built for another processor;
+//   GOBOARD_PROGRAM_PREFIX  a command and its arguments, split at spaces,
+//                           that goboard is run under, such as
+//                           "qemu-aarch64 -L /usr/aarch64-linux-gnu".
+//
+// Tests that an emulator cannot host, such as those that refuse vmsplice(2)
+// by seccomp or bound the program's memory, skip while a prefix is set.
 
 #ifndef GOBOARD_TESTS_PROGRAM_H_
 #define GOBOARD_TESTS_PROGRAM_H_
@@ -22,9 +34,23 @@ enum class Sigpipe { kDefault, kIgnored };
 // Where the program's standard output goes.
 enum class Target { kPipe, kFile, kDevNull, kDevFull, kClosed };
 
-// A program that starts goboard, given before goboard's path: the program
-// and its first arguments.  Empty, goboard is started directly.
+// A program that starts goboard, given before goboard's command: the
+// program and its first arguments.  Empty, goboard is started directly.
 using Wrapper = std::vector<std::string>;
+
+// The command that starts goboard: GOBOARD_PROGRAM_PREFIX's words, then
+// the program's path.
+std::vector<std::string> program_command();
+
+// Whether goboard runs under GOBOARD_PROGRAM_PREFIX.
+bool program_prefixed();
+
+// Why vmsplice(2) cannot be refused to goboard here, or empty if it can:
+// seccomp must be installable, and goboard must run directly.
+std::string vmsplice_refusal_unavailable();
+
+// A file holding text, open for reading and writing at its start.
+int file_with(std::string_view text);
 
 // Runs goboard with input as its standard input (a file) and collects what
 // it writes.  For a file target, out is the file's contents afterwards.

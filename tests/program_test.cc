@@ -61,6 +61,8 @@ TEST(Program, LargeBoardIsTheSameInAPipeAndAFile) {
 // Some sandboxes refuse vmsplice(2) and allow write(2).  The rows that
 // would have been spliced are then written, and nothing is lost.
 TEST(Program, RefusedVmspliceLosesNothing) {
+  if (std::string why = vmsplice_refusal_unavailable(); !why.empty())
+    GTEST_SKIP() << why;
   const std::string input = "2\n2000 1999\n2\n3 200000\n1\n0\n";
   const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
                                dialogue::board(3, 200000) + menu() +

@@ -1,6 +1,11 @@
 // Runs a program with vmsplice(2) refused, as some sandboxes refuse it:
 // every call fails with the errno value given, and every other system call
-// works.  Exits with status 2 if the refusal cannot be put in place.
+// works.  The filter knows the system calls of the processor that this
+// helper is built for, and so of the program it runs, which is built
+// alike; calls made in another processor's convention pass unfiltered.
+// Exits with status 77, having run nothing, where seccomp cannot be
+// installed (qemu-user, or a processor the filter does not know), and with
+// status 2 on any other failure.
 //
 // usage: refuse_vmsplice ERRNO PROGRAM [ARG...]
 
@@ -20,21 +25,36 @@
 
 #if defined(__x86_64__)
 #define GOBOARD_AUDIT_ARCH AUDIT_ARCH_X86_64
-#elif defined(__aarch64__)
+#elif defined(__i386__)
+#define GOBOARD_AUDIT_ARCH AUDIT_ARCH_I386
+#elif defined(__aarch64__) && !defined(__AARCH64EB__)
 #define GOBOARD_AUDIT_ARCH AUDIT_ARCH_AARCH64
-#else
-#error "no seccomp architecture for this processor"
+#elif defined(__arm__) && !defined(__ARMEB__)
+#define GOBOARD_AUDIT_ARCH AUDIT_ARCH_ARM
+#elif defined(__s390x__)
+#define GOBOARD_AUDIT_ARCH AUDIT_ARCH_S390X
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define GOBOARD_AUDIT_ARCH AUDIT_ARCH_PPC64LE
+#elif defined(__riscv) && __riscv_xlen == 64
+#define GOBOARD_AUDIT_ARCH AUDIT_ARCH_RISCV64
 #endif
 
 namespace {
+
+constexpr int kCannotRefuse = 77;
 
 [[noreturn]] void die(const char* what) {
   perror(what);
   exit(2);
 }
 
+[[noreturn]] void cannot_refuse(const char* why) {
+  fprintf(stderr, "refuse_vmsplice: %s\n", why);
+  exit(kCannotRefuse);
+}
+
 // Whether vmsplice(2) into a new pipe now fails with error.
-bool refused_with(int error) {
+[[maybe_unused]] bool refused_with(int error) {
   int p[2];
   if (pipe(p) != 0) die("pipe");
   char byte = 'x';
@@ -52,11 +72,13 @@ int main(int argc, char** argv) {
     fputs("usage: refuse_vmsplice ERRNO PROGRAM [ARG...]\n", stderr);
     return 2;
   }
+#ifndef GOBOARD_AUDIT_ARCH
+  cannot_refuse("no seccomp architecture known for this processor");
+#else
   const auto error = static_cast<unsigned>(atoi(argv[1]));
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, GOBOARD_AUDIT_ARCH, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, GOBOARD_AUDIT_ARCH, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_vmsplice, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (error & SECCOMP_RET_DATA)),
@@ -65,11 +87,12 @@ int main(int argc, char** argv) {
   sock_fprog program = {sizeof filter / sizeof filter[0], filter};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("PR_SET_NO_NEW_PRIVS");
   if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-    die("PR_SET_SECCOMP");
+    cannot_refuse("seccomp filters cannot be installed here");
   if (!refused_with(static_cast<int>(error))) {
     fputs("refuse_vmsplice: vmsplice(2) is not refused\n", stderr);
     return 2;
   }
-  execv(argv[2], argv + 2);
+  execvp(argv[2], argv + 2);
   die(argv[2]);
+#endif
 }

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "expected.h"
+#include "program.h"
 
 namespace {
 
@@ -31,10 +33,14 @@ class Terminal : public testing::Test {
   void start(bool raw) {
     termios mode{};
     cfmakeraw(&mode);
+    std::vector<std::string> command = program_command();
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_ = forkpty(&master_, nullptr, raw ? &mode : nullptr, nullptr);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
-      execl(GOBOARD_PROGRAM, "goboard", static_cast<char*>(nullptr));
+      execvp(argv[0], argv.data());
       _exit(127);
     }
   }
