@@ -1,17 +1,22 @@
 // The reference writers that goboard's throughput is measured against.
 // Each writes BYTES bytes of lines ROW bytes long to standard output, by
-// the plainest program that uses its technique at its best:
+// the plainest program that uses its technique at its best.  The
+// defaults are the fastest settings that bench/sweep found here.
 //
-//   yes     like GNU yes: a BUFSIZ buffer of whole short lines, written by
-//           write(2) over and over (ROW is not used);
-//   plain   a buffer of about 1 MiB of whole rows, written by write(2)
-//           over and over: what write(2) into a file can do here;
-//   splice  a region of whole rows, about 256 KiB, filled once in a huge
-//           page that is never written again, and handed to the pipe by
-//           vmsplice(2) over and over, the pipe raised to 1 MiB: the
-//           reader's own copy is then the only work, the pipe's limit.
+//   yes BYTES
+//       like GNU yes: a BUFSIZ buffer of short lines, written by write(2)
+//       over and over.
+//   plain BYTES ROW [BUFFER [COPIES]]
+//       a buffer of about BUFFER bytes of whole rows (256 KiB), written
+//       by writev(2) of COPIES copies of it a call (16; 1 is write(2)).
+//   splice BYTES ROW [CALL [huge|small [PIPE]]]
+//       about CALL bytes of whole rows (128 KiB), filled once in pages
+//       that are never written again (a huge page), and handed to the
+//       pipe by one vmsplice(2) a call, the pipe resized to PIPE bytes
+//       first (1 MiB; 0 leaves it as it is).
 //
-// usage: reference yes|plain|splice BYTES ROW
+// A row longer than the buffer or the call is written as a stretch of
+// its middle.
 
 #include <fcntl.h>
 #include <stdint.h>
@@ -34,34 +39,55 @@ void fill_lines(char* p, size_t size, size_t row) {
   for (size_t i = 0; i < size; ++i) p[i] = i % row == row - 1 ? '\n' : '+';
 }
 
-// The most whole rows that fit in want bytes, and at least one.
+// The most whole rows that fit in want bytes, or want bytes of a row
+// longer than that.
 size_t whole_rows(size_t want, size_t row) {
-  return want < row ? row : want / row * row;
+  return want < row ? want : want / row * row;
 }
 
-void write_over_and_over(const char* p, size_t size, unsigned long long left) {
-  while (left > 0) {
-    size_t n = left < size ? static_cast<size_t>(left) : size;
-    ssize_t done = write(STDOUT_FILENO, p, n);
-    if (done < 0) die("reference: write");
-    left -= static_cast<unsigned long long>(done);
-  }
-}
-
-void splice_over_and_over(size_t row, unsigned long long left) {
+// Pages for size bytes, aligned to a huge page and, if huge is set,
+// backed by one where the kernel has them.
+char* map_pages(size_t size, bool huge) {
   constexpr size_t kHuge = 2 << 20;
-  void* m = mmap(nullptr, 2 * kHuge, PROT_READ | PROT_WRITE,
+  const size_t length = (size + kHuge - 1) / kHuge * kHuge;
+  void* m = mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) die("reference: mmap");
   char* p = static_cast<char*>(m);
   p += (kHuge - reinterpret_cast<uintptr_t>(p) % kHuge) % kHuge;
-  madvise(p, kHuge, MADV_HUGEPAGE);
-  const size_t size = whole_rows(256 * 1024, row);
-  if (size > kHuge) die("reference: rows longer than a huge page");
-  fill_lines(p, size, row);
-  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+  madvise(p, length, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+  return p;
+}
+
+void write_over_and_over(const char* p, size_t size, int copies,
+                         unsigned long long left) {
+  iovec v[64];
   while (left > 0) {
-    iovec v = {p, left < size ? static_cast<size_t>(left) : size};
+    int count = 0;
+    for (; count < copies && left > 0; ++count) {
+      size_t n = left < size ? static_cast<size_t>(left) : size;
+      v[count] = {const_cast<char*>(p), n};
+      left -= n;
+    }
+    ssize_t done = writev(STDOUT_FILENO, v, count);
+    if (done < 0) die("reference: writev");
+    // A short write into a file or a pipe is not expected here; its rest
+    // is written as it stands.
+    for (int i = 0; i < count; ++i) {
+      size_t part = static_cast<size_t>(done) < v[i].iov_len
+                        ? static_cast<size_t>(done)
+                        : v[i].iov_len;
+      done -= static_cast<ssize_t>(part);
+      if (part < v[i].iov_len) left += v[i].iov_len - part;
+    }
+  }
+}
+
+void splice_over_and_over(const char* p, size_t size,
+                          unsigned long long left) {
+  while (left > 0) {
+    iovec v = {const_cast<char*>(p), left < size ? static_cast<size_t>(left)
+                                                 : size};
     while (v.iov_len > 0) {
       ssize_t done = vmsplice(STDOUT_FILENO, &v, 1, 0);
       if (done < 0) die("reference: vmsplice");
@@ -72,29 +98,45 @@ void splice_over_and_over(size_t row, unsigned long long left) {
   }
 }
 
+// Argument i as a size, or fallback where there is none.
+size_t size_arg(int argc, char** argv, int i, size_t fallback) {
+  return argc > i ? static_cast<size_t>(strtoul(argv[i], nullptr, 10))
+                  : fallback;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fputs("usage: reference yes|plain|splice BYTES ROW\n", stderr);
+  if (argc < 3) {
+    fputs(
+        "usage: reference yes BYTES\n"
+        "       reference plain BYTES ROW [BUFFER [COPIES]]\n"
+        "       reference splice BYTES ROW [CALL [huge|small [PIPE]]]\n",
+        stderr);
     return 2;
   }
   const unsigned long long bytes = strtoull(argv[2], nullptr, 10);
-  const size_t row = strtoull(argv[3], nullptr, 10);
+  const size_t row = size_arg(argc, argv, 3, 2);
   if (row == 0) die("reference: ROW");
   if (strcmp(argv[1], "yes") == 0) {
     static char buf[BUFSIZ];
-    const size_t size = whole_rows(sizeof buf, 2);
-    fill_lines(buf, size, 2);
-    write_over_and_over(buf, size, bytes);
+    fill_lines(buf, sizeof buf, 2);
+    write_over_and_over(buf, sizeof buf, 1, bytes);
   } else if (strcmp(argv[1], "plain") == 0) {
-    static char buf[2 << 20];
-    const size_t size = whole_rows(1 << 20, row);
-    if (size > sizeof buf) die("reference: rows longer than the buffer");
+    const size_t size = whole_rows(size_arg(argc, argv, 4, 256 << 10), row);
+    const auto copies = static_cast<int>(size_arg(argc, argv, 5, 16));
+    if (copies < 1 || copies > 64) die("reference: COPIES");
+    char* buf = map_pages(size, false);
     fill_lines(buf, size, row);
-    write_over_and_over(buf, size, bytes);
+    write_over_and_over(buf, size, copies, bytes);
   } else if (strcmp(argv[1], "splice") == 0) {
-    splice_over_and_over(row, bytes);
+    const size_t size = whole_rows(size_arg(argc, argv, 4, 128 << 10), row);
+    const bool huge = argc <= 5 || strcmp(argv[5], "small") != 0;
+    const size_t pipe = size_arg(argc, argv, 6, 1 << 20);
+    char* region = map_pages(size, huge);
+    fill_lines(region, size, row);
+    if (pipe > 0) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(pipe));
+    splice_over_and_over(region, size, bytes);
   } else {
     fputs("reference: no such writer\n", stderr);
     return 2;

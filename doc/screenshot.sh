@@ -1,54 +1,121 @@
 #!/usr/bin/env bash
 # Makes doc/default-board.png: goboard's default board as a person sees it
-# in xterm, through luit, with the box glyphs two columns wide, on a virtual X display.  The 1 is typed at the menu as a person
-# would type it.
+# in a VTE terminal (the widget of GNOME Terminal) set to draw
+# ambiguous-width characters wide, through luit, on a virtual X display.
+# The 1 is typed at the menu as a person would type it.
 #
-# With --narrow, it makes doc/narrow-board.png instead: the same in an
-# xterm that draws the box glyphs one column wide, as most UTF-8 terminals
-# do unless told otherwise.
+# With --narrow, it makes doc/narrow-board.png instead: the same with the
+# ambiguous-width characters one column wide, as most UTF-8 terminals draw
+# them unless told otherwise.
+#
+# It installs nothing: when a package is missing it names it and fails.
 #
 # usage: doc/screenshot.sh [--narrow] [GOBOARD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-width=(-cjk_width)
+width=2
 picture=doc/default-board.png
 if [ "${1:-}" = --narrow ]; then
-  width=()
+  width=1
   picture=doc/narrow-board.png
   shift
 fi
 goboard=$(realpath "${1:-build/release/goboard}")
-packages=(xvfb xterm x11-utils xfonts-encodings fonts-dejavu-core fonts-arphic-uming xdotool imagemagick)
+[ -x "$goboard" ] || { echo "screenshot.sh: no program at $goboard" >&2; exit 1; }
+
+packages=(xvfb python3-gi gir1.2-vte-2.91 x11-utils xfonts-encodings fonts-dejavu-core
+  fonts-arphic-uming)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  echo "screenshot.sh: missing packages: ${missing[*]}" >&2
+  echo "install them with: apt-get install ${missing[*]}" >&2
+  exit 1
 fi
 
-export DISPLAY=:77
-Xvfb "$DISPLAY" -screen 0 1200x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a display that is free and writes its number to descriptor 3.
+display=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1200x1200x24 -nolisten tcp 3>"$display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-sleep 1
-
-# -cjk_width makes the box-drawing glyphs, East Asian ambiguous width, two
-# columns wide, as on a GBK console, and -fd draws those two columns from a
-# CJK font whose box glyphs are full width, so that the lines meet.  xdotool
-# types by sent events, which xterm takes only when told to.
-xterm -geometry 80x46+0+0 "${width[@]}" -fa 'DejaVu Sans Mono' -fd 'AR PL UMing CN' -fs 12 \
-  -xrm 'XTerm*allowSendEvents: true' -bg white -fg black -title goboard -e luit -encoding GBK "$goboard" &
+trap 'kill $xvfb 2>/dev/null; rm -f "$display"' EXIT
 for _ in $(seq 50); do
-  window=$(xdotool search --name '^goboard$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.2
+  [ -s "$display" ] && break
+  sleep 0.1
 done
-sleep 1
-xdotool type --window "$window" --delay 150 '1'
-xdotool key --window "$window" Return
-sleep 1
-import -window "$window" "$picture"
-# The 0 ends goboard, and the window with it.
-xdotool type --window "$window" '0'
-xdotool key --window "$window" Return 2>/dev/null || true
+[ -s "$display" ] || { echo "screenshot.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$display")
+
+# Debian's own python3 is the one that python3-gi serves.
+LC_ALL=C.UTF-8 /usr/bin/python3 - "$goboard" "$width" "$picture" <<'EOF'
+import sys
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+gi.require_version("Vte", "2.91")
+from gi.repository import Gdk, GLib, Gtk, Pango, Vte
+
+goboard, width, picture = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+
+terminal = Vte.Terminal()
+terminal.set_font(Pango.FontDescription("DejaVu Sans Mono 12"))
+# On a GBK console the box glyphs, which Unicode calls ambiguous in width,
+# take two columns; VTE then draws each across both, and the lines meet.
+terminal.set_cjk_ambiguous_width(width)
+terminal.set_colors(Gdk.RGBA(0, 0, 0, 1), Gdk.RGBA(1, 1, 1, 1), None)
+terminal.set_cursor_blink_mode(Vte.CursorBlinkMode.OFF)
+terminal.set_size(80, 46)
+window = Gtk.Window(title="goboard")
+window.add(terminal)
+window.show_all()
+
+terminal.spawn_async(Vte.PtyFlags.DEFAULT, None, ["luit", "-encoding", "GBK", goboard],
+                     ["LC_ALL=C.UTF-8", "TERM=xterm-256color"], GLib.SpawnFlags.SEARCH_PATH,
+                     None, None, -1, None, None)
+
+# PyGObject always asks VTE for the attributes of the text too, which VTE
+# 0.70 warns of; that one warning says nothing about the picture.
+def vte_log(domain, level, message):
+    if "Passing a GArray" not in message:
+        GLib.log_default_handler(domain, level, message)
+
+GLib.log_set_handler("VTE", GLib.LogLevelFlags.LEVEL_WARNING, vte_log)
+
+def text():
+    return terminal.get_text(None, None)[0]
+
+# Each step waits for what a person would wait for: the menu before the 1,
+# the board's last row before the picture.
+steps = [("退出请输入0", lambda: terminal.feed_child(b"1\r")),
+         ("┗", lambda: GLib.timeout_add(300, snap))]
+failed = []
+
+def snap():
+    gdk_window = terminal.get_window()
+    pixbuf = Gdk.pixbuf_get_from_window(gdk_window, 0, 0, gdk_window.get_width(),
+                                        gdk_window.get_height())
+    pixbuf.savev(picture, "png", [], [])
+    terminal.feed_child(b"0\r")
+    Gtk.main_quit()
+    return False
+
+def poll():
+    if steps and steps[0][0] in text():
+        steps.pop(0)[1]()
+    return bool(steps)
+
+def give_up():
+    failed.append(True)
+    Gtk.main_quit()
+    return False
+
+GLib.timeout_add(100, poll)
+GLib.timeout_add_seconds(20, give_up)
+Gtk.main()
+if failed:
+    sys.exit("screenshot.sh: goboard did not show its board in time:\n" + text())
+EOF
 echo "wrote $picture"

@@ -16,8 +16,6 @@
 #include "../tests/expected.h"
 #include "../tests/memory_console.h"
 
-int goboard_main();
-
 namespace {
 
 constexpr std::size_t kOutputLimit = 256 * 1024;
@@ -86,15 +84,17 @@ class Reader {
 struct Texts {
   std::string menu = ::menu();
   std::string board = default_board();
-  std::string heading = to_gbk("请输入你需要的棋盘规格: \n\n");
-  std::string length = to_gbk("请出入棋盘长度: ");
-  std::string width = to_gbk("请输入棋盘宽度: ");
+  std::string heading = to_gbk(text::kHeading);
+  std::string length = to_gbk(text::kLengthPrompt);
+  std::string width = to_gbk(text::kWidthPrompt);
   std::string refused = dialogue::refused();
-  std::string header = to_gbk("***自定义棋盘规格为");
-  std::string times = to_gbk(" ×");
-  std::string glyphs[3][3] = {{to_gbk("┏"), to_gbk("┯"), to_gbk("┓")},
-                              {to_gbk("┠"), to_gbk("┼"), to_gbk("┨")},
-                              {to_gbk("┗"), to_gbk("┷"), to_gbk("┛")}};
+  std::string header = to_gbk(text::kHeaderStart);
+  std::string times = to_gbk(text::kHeaderTimes);
+  std::string header_end = to_gbk(text::kHeaderEnd) + "\n\n";
+  std::string glyphs[3][3] = {
+      {expected_glyph(0, 0), expected_glyph(0, 1), expected_glyph(0, 2)},
+      {expected_glyph(1, 0), expected_glyph(1, 1), expected_glyph(1, 2)},
+      {expected_glyph(2, 0), expected_glyph(2, 1), expected_glyph(2, 2)}};
 };
 
 const Texts& texts() {
@@ -155,7 +155,7 @@ Last read_session(Reader& in, std::size_t input_size) {
     std::int64_t length = in.number();
     in.expect(t.times, "the header's times sign");
     std::int64_t width = in.number();
-    in.expect("***\n\n", "the end of the header");
+    in.expect(t.header_end, "the end of the header");
     read_grid(in, length + 1, width + 1);
     if (in.stopped()) return Last::kStopped;
   }

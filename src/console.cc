@@ -14,7 +14,6 @@ constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
 struct Output {
   char buf[kOutputBufferSize];
   std::size_t len;
-  std::size_t claim;  // the size of the claim that ends at len, or 0
 };
 
 struct Input {
@@ -72,7 +71,6 @@ void discard_line() {
 }  // namespace
 
 void put_text(std::string_view text) {
-  out.claim = 0;
   if (text.size() > kOutputBufferSize - out.len) {
     out_flush();
     if (text.size() > kOutputBufferSize) {
@@ -85,7 +83,6 @@ void put_text(std::string_view text) {
 }
 
 void put_newline() {
-  out.claim = 0;
   if (out.len == kOutputBufferSize) out_flush();
   out.buf[out.len++] = '\n';
 }
@@ -115,15 +112,14 @@ char* out_claim(std::size_t n) {
   if (n > kOutputBufferSize - out.len) out_flush();
   char* p = out.buf + out.len;
   out.len += n;
-  out.claim = n;
   return p;
 }
 
-void out_repeat_claim(std::uint64_t times) {
-  const std::size_t n = out.claim;
-  assert(n > 0 && "nothing claimed, or written since the claim");
-  out.claim = 0;
-  const std::uint64_t copies = times + 1;
+void out_repeat([[maybe_unused]] const char* claimed, std::size_t n,
+                std::uint64_t count) {
+  assert(n > 0 && claimed + n == out.buf + out.len &&
+         "not the last claim, or written since the claim");
+  const std::uint64_t copies = count + 1;
   std::size_t start = out.len - n;
   if (copies > (kOutputBufferSize - start) / n && start > 0) {
     // What comes before the unit goes out, and the unit moves to the front.
@@ -145,7 +141,6 @@ void out_repeat_claim(std::uint64_t times) {
 }
 
 void out_flush() {
-  out.claim = 0;
   sys_write(out.buf, out.len);
   out.len = 0;
 }
@@ -186,12 +181,11 @@ void quit(int status) {
 
 void fail(const char* message) {
   out_flush();
-  sys_fail(message, 0);
+  sys_exit(1, message);
 }
 
 void console_restart() {
   out.len = 0;
-  out.claim = 0;
   in.pos = in.end = 0;
   in.ended = false;
 }

@@ -36,9 +36,9 @@ void put_format(std::string_view text,
 // fill in, and returns where they start.
 char* out_claim(std::size_t n);
 
-// Writes the bytes of the last out_claim() times more times.  Nothing may
-// have been written since that claim.
-void out_repeat_claim(std::uint64_t times);
+// Writes the n bytes at claimed, which out_claim(n) returned, count more
+// times.  Nothing may have been written since that claim.
+void out_repeat(const char* claimed, std::size_t n, std::uint64_t count);
 
 // Writes out what the buffer holds.
 void out_flush();
@@ -53,14 +53,14 @@ enum class Read {
 // Skips white space and reads an optionally signed decimal number.  Only
 // the number is consumed; what follows it is left for the next read.
 // value is stored only when the result is Read::kNumber.
-Read read_int(std::int32_t& value);
+[[nodiscard]] Read read_int(std::int32_t& value);
 
 // Writes out the buffer and ends the process with status, or with status 1
 // if the output cannot be written.
 [[noreturn]] void quit(int status);
 
-// Writes out the buffer, then "goboard: message" on standard error, and
-// ends the process with status 1.
+// Writes out the buffer and closes standard output, then writes
+// "goboard: message" on standard error and ends the process with status 1.
 [[noreturn]] void fail(const char* message);
 
 // Forgets all buffered input and output, for a test that runs several

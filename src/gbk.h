@@ -69,12 +69,6 @@ inline constexpr Mapping kTable[] = {
     {U'\u9ED8', 0xC4AC},  // 默
 };
 
-// Calling this from a constant expression stops the compilation: it is how
-// the encoder reports bad input.  Every encoding is a constexpr variable,
-// so it is always made by the compiler.
-void character_not_in_table();
-void malformed_utf8();
-
 // A string literal as a template argument.
 template <std::size_t N>
 struct Literal {
@@ -87,7 +81,28 @@ struct Literal {
   }
 };
 
-// Decodes the UTF-8 character at s[i] and advances i past it.
+}  // namespace gbk
+
+// "文字"_gbk: the GBK bytes of a UTF-8 literal, as a std::string_view.
+template <gbk::Literal s>
+constexpr std::string_view operator""_gbk();
+
+// -----------------------------------------------------------------------------
+// Implementation details follow; nothing below is for the program's use.
+// -----------------------------------------------------------------------------
+
+namespace gbk::internal {
+
+// Calling either of these from a constant expression stops the
+// compilation: it is how the encoder reports bad input.  Left undefined,
+// they make any call at run time a link error.
+void character_not_in_table();
+void malformed_utf8();
+
+// Decodes the UTF-8 character at s[i] and advances i past it.  decode()
+// and lookup() are constexpr rather than consteval: clang 14 refuses a
+// consteval call with run-time arguments inside encode(), a consteval
+// function template, where the standard allows it.
 constexpr char32_t decode(std::string_view s, std::size_t& i) {
   auto byte = [&](std::size_t k) -> char32_t {
     return static_cast<unsigned char>(s[k]);
@@ -112,14 +127,14 @@ constexpr std::uint16_t lookup(char32_t c) {
   return 0;
 }
 
-constexpr std::size_t encoded_size(std::string_view s) {
+consteval std::size_t encoded_size(std::string_view s) {
   std::size_t size = 0;
   for (std::size_t i = 0; i < s.size();) size += decode(s, i) < 0x80 ? 1u : 2u;
   return size;
 }
 
 template <Literal s>
-constexpr auto encode() {
+consteval auto encode() {
   constexpr std::string_view utf8 = s.view();
   std::array<char, encoded_size(utf8)> out{};
   std::size_t n = 0;
@@ -139,12 +154,11 @@ constexpr auto encode() {
 template <Literal s>
 inline constexpr auto kEncoded = encode<s>();
 
-}  // namespace gbk
+}  // namespace gbk::internal
 
-// "文字"_gbk: the GBK bytes of a UTF-8 literal, as a std::string_view.
 template <gbk::Literal s>
 constexpr std::string_view operator""_gbk() {
-  return {gbk::kEncoded<s>.data(), gbk::kEncoded<s>.size()};
+  return {gbk::internal::kEncoded<s>.data(), gbk::internal::kEncoded<s>.size()};
 }
 
 #endif  // GOBOARD_GBK_H_

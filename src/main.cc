@@ -10,8 +10,8 @@
 
 namespace {
 
-// The menu's texts end in newlines of their own, and each is written as a
-// line, so an empty line follows each.
+// The menu goes out in one piece: five lines, each followed by an empty
+// line.
 constexpr std::string_view kMenu =
     "************菜单**************\n\n"
     "****请选择需要打印的围棋棋盘****\n\n"

@@ -16,16 +16,20 @@ std::size_t sys_read(char* buf, std::size_t size);
 // Writes all n bytes at p to standard output.
 void sys_write(const char* p, std::size_t n);
 
-// Writes the n bytes at p to standard output times times over, in the way
+// Writes times copies of the n bytes at p to standard output, in the way
 // that suits what standard output is.  p may be reused once it returns.
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times);
 
-// Writes "goboard: what" to standard error, followed by the text of errno
-// value error unless it is 0, and ends the process with status 1.
+// Writes the line "goboard: what" to standard error, with the text of
+// errno value error after it unless that is 0, and ends the process with
+// status 1.  For a failed write: standard output is not closed.
 [[noreturn]] void sys_fail(const char* what, int error);
 
-// Closes standard output and ends the process with status, or with status
-// 1 and a diagnostic if the close reports a lost write.
-[[noreturn]] void sys_exit(int status);
+// Closes standard output and ends the process with status, after the line
+// "goboard: what" (as sys_fail() writes it) if what is given.  A close
+// that reports a lost write ends it with status 1 and that diagnostic
+// instead.
+[[noreturn]] void sys_exit(int status, const char* what = nullptr,
+                           int error = 0);
 
 #endif  // GOBOARD_SYS_H_

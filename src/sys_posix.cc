@@ -1,6 +1,6 @@
 // The console's system services on POSIX systems.  Repeated output goes
-// into a pipe by vmsplice(2) on Linux, which passes pages by reference,
-// and anywhere else by writev(2) of many copies a call.
+// into a pipe by vmsplice(2) on Linux, which hands the reader the pages
+// themselves, and anywhere else by writev(2) of many copies a call.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,38 +29,50 @@
 
 namespace {
 
+// Whether the last byte written to standard output was not a newline, so
+// that a diagnostic on the same terminal would start in mid-line.
+bool mid_line = false;
+
+// Writes "goboard: what", the text of errno value error unless it is 0,
+// and a newline to standard error in one write(2), so that goboards
+// sharing a standard error never mix their lines.  A line that standard
+// output left open on a terminal is ended first, as shells do.
+void report(const char* what, int error) {
+  char line[512];
+  const bool own_line = mid_line && isatty(STDERR_FILENO) != 0;
+  const int length = std::snprintf(
+      line, sizeof line, "%sgoboard: %s%s%s\n", own_line ? "\n" : "", what,
+      error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+  std::size_t left =
+      std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof line - 1);
+  const char* p = line;
+  while (left > 0) {
+    const ssize_t done = write(STDERR_FILENO, p, left);
+    if (done >= 0) {
+      p += done;
+      left -= static_cast<std::size_t>(done);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready = {STDERR_FILENO, POLLOUT, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
+    } else if (errno != EINTR) {
+      return;  // there is nowhere left to say it
+    }
+  }
+}
+
 // Waits until fd is ready for events, for descriptors that the caller made
 // non-blocking.
 void wait_for(int fd, short events) {
-  pollfd p = {fd, events, 0};
-  while (poll(&p, 1, -1) < 0)
+  pollfd ready = {fd, events, 0};
+  while (poll(&ready, 1, -1) < 0)
     if (errno != EINTR) sys_fail("poll", errno);
 }
 
-// Whether vmsplice(2) is still to be tried.  A sandbox may refuse it while
-// allowing writev(2); then it is not asked again.
-bool may_splice = GOBOARD_VMSPLICE;
-
-// Hands the bytes described by iov to standard output: by vmsplice(2) when
-// splice is set and the system allows it, otherwise by writev(2).  Resumes
-// after short transfers and interruptions, and waits out a full
-// non-blocking output.
-void put_all(iovec* iov, int count, bool splice) {
+// Writes all that iov describes to standard output.  Resumes after short
+// writes and interruptions, and waits out a full non-blocking output.
+void write_all(iovec* iov, int count) {
   while (count > 0) {
-#if GOBOARD_VMSPLICE
-    splice = splice && may_splice;
-    ssize_t done = splice ? vmsplice(STDOUT_FILENO, iov,
-                                     static_cast<unsigned long>(count), 0)
-                          : writev(STDOUT_FILENO, iov, count);
-    if (done < 0 && splice &&
-        (errno == ENOSYS || errno == EPERM || errno == EINVAL)) {
-      may_splice = false;
-      continue;
-    }
-#else
-    (void)splice;
-    ssize_t done = writev(STDOUT_FILENO, iov, count);
-#endif
+    const ssize_t done = writev(STDOUT_FILENO, iov, count);
     if (done < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK)
         wait_for(STDOUT_FILENO, POLLOUT);
@@ -77,39 +90,56 @@ void put_all(iovec* iov, int count, bool splice) {
   }
 }
 
-void put_all(const char* p, std::size_t n, bool splice) {
-  iovec v = {const_cast<char*>(p), n};
-  put_all(&v, n > 0 ? 1 : 0, splice);
-}
+// What standard output is, as far as the way to write to it goes.
+enum class Sink { kUnknown, kPipe, kFile, kOther };
 
-enum class Output { kUnknown, kPipe, kFile, kOther };
-
-Output output_type() {
-  struct stat st;
-  if (fstat(STDOUT_FILENO, &st) != 0) return Output::kOther;
-  if (S_ISREG(st.st_mode)) return Output::kFile;
-  if (!S_ISFIFO(st.st_mode)) return Output::kOther;
-#if GOBOARD_VMSPLICE
-  // The largest pipe that an unprivileged process may ask for: each
-  // vmsplice(2) then moves more at a time.  A smaller one works too.
-  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+// A pipe opened with O_DIRECT passes packets, and a read that ends inside
+// one drops the rest of it; pages handed over by vmsplice(2) do not keep
+// to packets, so such a pipe is written like anything else.
+Sink find_sink() {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0) return Sink::kOther;
+  if (S_ISREG(st.st_mode)) return Sink::kFile;
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+#ifdef O_DIRECT
+  if (flags >= 0 && (flags & O_DIRECT) != 0) return Sink::kOther;
 #endif
-  return Output::kPipe;
+  return S_ISFIFO(st.st_mode) && flags >= 0 ? Sink::kPipe : Sink::kOther;
 }
 
-// What standard output is, asked on the first repeated write.
-Output output = Output::kUnknown;
+Sink sink = Sink::kUnknown;
 
-// One huge page, aligned to its size, or nullptr when there is none to be
-// had.  Where huge pages are not used, it is 512 small ones.
-constexpr std::size_t kHugePage = 2 << 20;
+#if GOBOARD_VMSPLICE
+
+// Whether vmsplice(2) is still to be tried.  A sandbox may refuse it, with
+// any errno, while allowing writev(2); then writev(2) carries on, and
+// reports whatever is really wrong with the output.
+bool splicing = true;
+
+// Whether the pipe has been asked to grow, which splicing starts with.
+bool pipe_resized = false;
+
+// The pages that a stretch is spliced from: one huge page, aligned to its
+// size, or 512 small ones where there are no huge pages.  The pipe's
+// reader may see them long after vmsplice(2) returns, so once filled they
+// are never written again: another stretch gets fresh pages, and the old
+// ones live on in the pipe, which holds its own references, until they
+// are read.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+struct Region {
+  char* base;
+  std::size_t size;
+};
+
+Region region;
 
 char* map_huge_page() {
-  void* p = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE,
+  void* m = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  char* start = static_cast<char*>(p);
-  std::size_t head =
+  if (m == MAP_FAILED) return nullptr;
+  char* start = static_cast<char*>(m);
+  const std::size_t head =
       (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) %
       kHugePage;
   if (head > 0) munmap(start, head);
@@ -122,40 +152,105 @@ char* map_huge_page() {
   return start + head;
 }
 
-// The pages that a stretch is spliced from.  The pipe's reader may see
-// them long after vmsplice(2) returns, so once filled they are never
-// written again: another stretch gets fresh pages, and the old ones live
-// on in the pipe, which holds its own references, until they are read.
-struct Region {
-  char* base;
-  std::size_t size;
-};
+// The n bytes at p in pages of their own, or nullptr if none can be had.
+const char* region_holding(const char* p, std::size_t n) {
+  if (region.base != nullptr && region.size == n &&
+      std::memcmp(region.base, p, n) == 0)
+    return region.base;
+  if (region.base != nullptr) munmap(region.base, kHugePage);
+  region = {map_huge_page(), n};
+  if (region.base != nullptr) std::memcpy(region.base, p, n);
+  return region.base;
+}
 
-Region region;
+// The most that one vmsplice(2) hands over.  The pipe's reader is woken
+// when a call returns, so smaller calls wake it sooner and larger ones
+// cost fewer calls; 64 to 512 KiB measured alike here, and much less or
+// more was slower (bench/sweep).
+constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
 
-// Splices the n bytes at p into the pipe times times over.  Returns how
-// many times are left for writev(2): none, unless vmsplice(2) is refused
-// or no pages can be had.
-std::uint64_t splice_repeated(const char* p, std::size_t n,
-                              std::uint64_t times) {
-  if (n > kHugePage) return times;
-  if (region.base == nullptr || region.size != n ||
-      std::memcmp(region.base, p, n) != 0) {
-    if (region.base != nullptr) munmap(region.base, kHugePage);
-    region.base = map_huge_page();
-    if (region.base == nullptr) return times;
-    std::memcpy(region.base, p, n);
-    region.size = n;
+// Splices the n bytes at p into the pipe, kSpliceCall bytes a call, and
+// returns how many went: all of them, unless vmsplice(2) failed, after
+// which it is not tried again.  Every call but the last starts on a page
+// boundary, as p does, so that no page is shared by two pipe buffers.
+std::size_t splice_stretch(const char* p, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    iovec v = {const_cast<char*>(p + done), std::min(n - done, kSpliceCall)};
+    const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
+    if (moved > 0) {
+      done += static_cast<std::size_t>(moved);
+    } else if (moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_for(STDOUT_FILENO, POLLOUT);
+    } else if (moved < 0 && errno != EINTR) {
+      splicing = false;
+      break;
+    }
   }
-  for (; times > 0 && may_splice; --times) put_all(region.base, n, true);
+  return done;
+}
+
+// Splices times copies of the n bytes at p into the pipe, and returns how
+// many copies are left for writev(2): none, unless vmsplice(2) failed or
+// no pages could be had.
+std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times) {
+  if (!splicing || n > kHugePage) return times;
+  const char* pages = region_holding(p, n);
+  if (pages == nullptr) return times;
+  if (!pipe_resized) {
+    // The largest pipe that an unprivileged process may ask for: the
+    // reader then finds more waiting at each wake-up, several times as
+    // much as in a pipe of the default size.  A smaller one works too.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    pipe_resized = true;
+  }
+  for (; times > 0; --times) {
+    const std::size_t done = splice_stretch(pages, n);
+    if (done < n) {
+      sys_write(pages + done, n - done);
+      return times - 1;
+    }
+  }
+  return 0;
+}
+
+#else
+
+// Without vmsplice(2) every copy is written.
+std::uint64_t splice_copies(const char* /*p*/, std::size_t /*n*/,
+                            std::uint64_t times) {
   return times;
+}
+
+#endif
+
+// Copies of one stretch, as one writev(2) takes them; static, since a
+// small stack must hold no arrays of this size.
+iovec copies[IOV_MAX];
+
+// Writes times copies of the n bytes at p by writev(2).  Into a regular
+// file, calls of about 4 MiB measured fastest, a tenth faster than 1 MiB;
+// calls of 8 MiB and more were much slower (bench/sweep).  Elsewhere a
+// call takes as many copies as writev(2) allows.
+void write_copies(const char* p, std::size_t n, std::uint64_t times) {
+  constexpr std::size_t kFileCall = std::size_t{4} << 20;
+  const std::uint64_t per_call =
+      sink == Sink::kFile ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
+                          : IOV_MAX;
+  while (times > 0) {
+    const auto count = static_cast<int>(std::min(times, per_call));
+    // write_all() moves the start of the copy that a short write cut.
+    std::fill_n(copies, count, iovec{const_cast<char*>(p), n});
+    write_all(copies, count);
+    times -= static_cast<std::uint64_t>(count);
+  }
 }
 
 }  // namespace
 
 std::size_t sys_read(char* buf, std::size_t size) {
   for (;;) {
-    ssize_t n = read(STDIN_FILENO, buf, size);
+    const ssize_t n = read(STDIN_FILENO, buf, size);
     if (n >= 0) return static_cast<std::size_t>(n);
     const int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK)
@@ -163,44 +258,33 @@ std::size_t sys_read(char* buf, std::size_t size) {
     else if (error == EBADF && fcntl(STDIN_FILENO, F_GETFL) < 0)
       return 0;  // no standard input at all, which is no input
     else if (error != EINTR)
-      sys_fail("read error", error);
+      sys_exit(1, "read error", error);
   }
 }
 
-void sys_write(const char* p, std::size_t n) { put_all(p, n, false); }
+void sys_write(const char* p, std::size_t n) {
+  if (n == 0) return;
+  iovec v = {const_cast<char*>(p), n};
+  write_all(&v, 1);
+  mid_line = p[n - 1] != '\n';
+}
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
-  if (output == Output::kUnknown) output = output_type();
-  if (output == Output::kPipe && may_splice)
-    times = splice_repeated(p, n, times);
-  // Into a regular file, calls of about 1 MiB measured fastest: smaller
-  // ones pay more per call, larger ones more in the page cache.  Elsewhere
-  // a call takes as many copies as writev(2) allows.
-  constexpr std::size_t kFileCall = 1 << 20;
-  const std::uint64_t per_call =
-      output == Output::kFile
-          ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
-          : IOV_MAX;
-  iovec iov[IOV_MAX];
-  while (times > 0) {
-    const auto count = static_cast<int>(std::min(times, per_call));
-    // put_all() moves the start of the copy that a short write cut.
-    std::fill_n(iov, count, iovec{const_cast<char*>(p), n});
-    put_all(iov, count, false);
-    times -= static_cast<std::uint64_t>(count);
-  }
+  if (n == 0 || times == 0) return;
+  if (sink == Sink::kUnknown) sink = find_sink();
+  if (sink == Sink::kPipe) times = splice_copies(p, n, times);
+  write_copies(p, n, times);
+  mid_line = p[n - 1] != '\n';
 }
 
 void sys_fail(const char* what, int error) {
-  const char* parts[] = {"goboard: ", what, error != 0 ? ": " : "",
-                         error != 0 ? strerror(error) : "", "\n"};
-  for (const char* s : parts)
-    if (write(STDERR_FILENO, s, strlen(s)) < 0) break;
+  report(what, error);
   std::exit(1);
 }
 
-void sys_exit(int status) {
+void sys_exit(int status, const char* what, int error) {
   if (close(STDOUT_FILENO) != 0 && errno != EINTR)
     sys_fail("write error", errno);
+  if (what != nullptr) report(what, error);
   std::exit(status);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +46,34 @@ bool no_input() {
          (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The errno value of a failed write.  The C runtime maps a pipe whose
+// reader has gone to EINVAL; Windows itself says which it was.
+int write_error() {
+  const int error = errno;
+  const DWORD cause = GetLastError();
+  if (error == EINVAL && (cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE))
+    return EPIPE;
+  return error;
+}
+
+// Whether the last byte written to standard output was not a newline.
+bool mid_line = false;
+
+// Writes the line "goboard: what", with the text of errno value error
+// unless it is 0, to standard error in one write.  A line that standard
+// output left open on a console is ended first.
+void report(const char* what, int error) {
+  char line[512];
+  const bool own_line = mid_line && _isatty(2) != 0;
+  const int length = std::snprintf(
+      line, sizeof line, "%sgoboard: %s%s%s\n", own_line ? "\n" : "", what,
+      error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+  if (length > 0)
+    _write(2, line,
+           static_cast<unsigned>(std::min<std::size_t>(
+               static_cast<std::size_t>(length), sizeof line - 1)));
+}
+
 }  // namespace
 
 std::size_t sys_read(char* buf, std::size_t size) {
@@ -53,18 +82,20 @@ std::size_t sys_read(char* buf, std::size_t size) {
   if (n >= 0) return static_cast<std::size_t>(n);
   const int error = errno;
   if ((error == EBADF || error == EINVAL) && no_input()) return 0;
-  sys_fail("read error", error);
+  sys_exit(1, "read error", error);
 }
 
 void sys_write(const char* p, std::size_t n) {
+  const char* const start = p;
   binary_output();
   while (n > 0) {
     int done =
         _write(1, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
-    if (done < 0) sys_fail("write error", errno);
+    if (done < 0) sys_fail("write error", write_error());
     p += done;
     n -= static_cast<std::size_t>(done);
   }
+  if (p != start) mid_line = p[-1] != '\n';
 }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
@@ -72,14 +103,12 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
 }
 
 void sys_fail(const char* what, int error) {
-  const char* parts[] = {"goboard: ", what, error != 0 ? ": " : "",
-                         error != 0 ? strerror(error) : "", "\n"};
-  for (const char* s : parts)
-    if (_write(2, s, static_cast<unsigned>(strlen(s))) < 0) break;
+  report(what, error);
   std::exit(1);
 }
 
-void sys_exit(int status) {
-  if (_close(1) != 0) sys_fail("write error", errno);
+void sys_exit(int status, const char* what, int error) {
+  if (_close(1) != 0) sys_fail("write error", write_error());
+  if (what != nullptr) report(what, error);
   std::exit(status);
 }

@@ -6,6 +6,7 @@
 
 #include "../src/board/glyphs.h"
 #include "../src/board/grid.h"
+#include "../src/console.h"
 #include "expected.h"
 #include "memory_console.h"
 
@@ -59,14 +60,31 @@ TEST(Grid, SmallBoardsReadAsDrawn) {
   EXPECT_EQ(drawn({2, 3, 2}), to_gbk("  ┏┯┓\n  ┗┷┛\n"));
 }
 
+// The most columns whose row, with its indent and newline, fits the
+// output buffer; one more makes a row that goes out as a run.
+constexpr std::uint32_t widest_fitting(std::size_t indent) {
+  return static_cast<std::uint32_t>((kOutputBufferSize - indent - 1) /
+                                    kGlyphSize);
+}
+
 // Sizes around the output buffer's: rows that repeat within it and past
 // it, and rows longer than it, whose inner glyphs go out as a run.
 TEST(Grid, EverySizeMatchesTheIntersectionRule) {
   const GridCase cases[] = {
-      {2, 2, 0},       {2, 6, 0},      {6, 2, 0},      {3, 3, 0},
-      {19, 19, 20},    {20, 20, 0},    {1000, 40, 0},  {70000, 2, 0},
-      {40, 3000, 7},   {3, 131071, 0}, {3, 131072, 0}, {3, 200000, 20},
-      {5, 131061, 20},
+      {2, 2, 0},
+      {2, 6, 0},
+      {6, 2, 0},
+      {3, 3, 0},
+      {19, 19, 20},
+      {20, 20, 0},
+      {1000, 40, 0},
+      {70000, 2, 0},
+      {40, 3000, 7},
+      {3, widest_fitting(0), 0},
+      {3, widest_fitting(0) + 1, 0},
+      {5, widest_fitting(20), 20},
+      {5, widest_fitting(20) + 1, 20},
+      {3, 2 * widest_fitting(20), 20},
   };
   for (const GridCase& c : cases) {
     std::string expected = grid(c.rows, c.columns, c.indent);
@@ -81,21 +99,17 @@ void default_board_twice() {
   f1();
 }
 
-TEST(DefaultBoard, MatchesItsTextsAndCounts) {
-  std::string out = run_session("", f1).out;
-  EXPECT_EQ(out, default_board());
-  ASSERT_EQ(out.size(), 1 + 20 + 36 + 1 + 20 + 36 + 2 + 19 * 59u);
-  EXPECT_EQ(out.front(), '\n');
-  EXPECT_EQ(out.back(), '\n');
-  // Each board row: 20 spaces, 19 glyphs, a newline.
-  std::size_t rows_at = out.size() - 19 * 59;
-  for (std::size_t r = 0; r < 19; ++r) {
-    std::string row = out.substr(rows_at + r * 59, 59);
-    EXPECT_EQ(row.substr(0, 20), std::string(20, ' '));
-    EXPECT_EQ(row.back(), '\n');
-  }
-  EXPECT_EQ(out.substr(rows_at + 20, 6), to_gbk("┏┯┯"));
-  EXPECT_EQ(out.substr(out.size() - 5), to_gbk("┷┛") + "\n");
+TEST(DefaultBoard, MatchesItsTexts) {
+  EXPECT_EQ(run_session("", f1).out, default_board());
+}
+
+// The expected board against its byte count, counted apart from it: an
+// empty line, two indented banners of 36 bytes, an empty line, and 19 rows
+// of 20 spaces, 19 glyphs and a newline.  A fault in the expected texts
+// that the program shared would pass the test above, and not this one.
+TEST(DefaultBoard, HasItsByteCount) {
+  EXPECT_EQ(default_board().size(),
+            1 + 2 * (20 + 36 + 1) + 1 + 19 * (20 + 19 * kGlyphSize + 1));
 }
 
 TEST(DefaultBoard, IsTheSameOnEveryCall) {

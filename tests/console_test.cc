@@ -96,9 +96,9 @@ TEST(ReadInt, CaseTable) {
 void prompt_twice() {
   std::int32_t v;
   put_text("first?");
-  read_int(v);
+  (void)read_int(v);
   put_text("second?");
-  read_int(v);
+  (void)read_int(v);
   put_text("bye");
   quit(0);
 }
@@ -143,11 +143,13 @@ TEST(Output, AFailedWriteEndsWithStatusOne) {
 
 // A claim repeated within the buffer, and far past it.
 void claim_and_repeat() {
-  std::memcpy(out_claim(3), "ab\n", 3);
-  out_repeat_claim(2);
+  char* line = out_claim(3);
+  std::memcpy(line, "ab\n", 3);
+  out_repeat(line, 3, 2);
   put_text("|");
-  std::memcpy(out_claim(1), "x", 1);
-  out_repeat_claim(70000);
+  char* x = out_claim(1);
+  std::memcpy(x, "x", 1);
+  out_repeat(x, 1, 70000);
   put_text("|");
 }
 
@@ -160,15 +162,25 @@ TEST(Output, RepeatWritesTheClaimOverAndOver) {
 // after it; misuse stops a debug build at once.
 #ifndef NDEBUG
 void repeat_after_a_write() {
-  std::memcpy(out_claim(1), "x", 1);
+  char* x = out_claim(1);
+  *x = 'x';
   put_text("y");
-  out_repeat_claim(1);
+  out_repeat(x, 1, 1);
 }
 
 void repeat_a_repeat() {
-  std::memcpy(out_claim(1), "x", 1);
-  out_repeat_claim(1);
-  out_repeat_claim(1);
+  char* x = out_claim(1);
+  *x = 'x';
+  out_repeat(x, 1, 1);
+  out_repeat(x, 1, 1);
+}
+
+void repeat_an_earlier_claim() {
+  char* x = out_claim(1);
+  *x = 'x';
+  char* y = out_claim(1);
+  *y = 'y';
+  out_repeat(x, 1, 1);
 }
 
 void format_without_a_value() { put_format("%d and %d", {1}); }
@@ -178,6 +190,7 @@ void format_with_a_value_too_many() { put_format("%d", {1, 2}); }
 TEST(OutputDeathTest, MisuseIsCaught) {
   EXPECT_DEATH(run_session("", repeat_after_a_write), "written since");
   EXPECT_DEATH(run_session("", repeat_a_repeat), "written since");
+  EXPECT_DEATH(run_session("", repeat_an_earlier_claim), "not the last claim");
   EXPECT_DEATH(run_session("", format_without_a_value), "without a value");
   EXPECT_DEATH(run_session("", format_with_a_value_too_many), "without a %d");
 }

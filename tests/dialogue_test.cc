@@ -14,9 +14,15 @@ using dialogue::board;
 using dialogue::pass;
 using dialogue::refused;
 
+// The expected texts against their byte counts, counted apart from them:
+// a character lost or added in a text here would pass the dialogue's
+// tests wherever the program had the same fault.
 TEST(Dialogue, TextsHaveTheirSizes) {
-  EXPECT_EQ(pass().size() + refused().size(), 83u);
-  EXPECT_EQ(board(2, 3).size(), 118u);
+  EXPECT_EQ(dialogue::to_length().size(), 26u + 16u);
+  EXPECT_EQ(pass().size(), 26u + 18u + 18u);
+  EXPECT_EQ(refused().size(), 19u + 2u);
+  EXPECT_EQ(dialogue::header(2, 3).size(), 27u + 2u);
+  EXPECT_EQ(board(2, 3).size(), 62u + 29u + 3 * 9u);
 }
 
 struct DialogueCase {
@@ -55,16 +61,15 @@ TEST(Dialogue, Answers) {
 }
 
 TEST(Dialogue, EndOfInputEndsWithStatusOne) {
-  const std::string heading = to_gbk("请输入你需要的棋盘规格: \n\n");
-  const std::string length = to_gbk("请出入棋盘长度: ");
-  const std::string width = to_gbk("请输入棋盘宽度: ");
+  const std::string to_length = dialogue::to_length();
+  const std::string width = to_gbk(text::kWidthPrompt);
   const DialogueCase cases[] = {
-      {"at the length", "", heading + length},
-      {"at the length after blanks", " \n ", heading + length},
-      {"at the width", "3\n", heading + length + "\n\n" + width},
+      {"at the length", "", to_length},
+      {"at the length after blanks", " \n ", to_length},
+      {"at the width", "3\n", to_length + "\n\n" + width},
       {"after a width that is not a number", "3 x",
-       pass() + refused() + heading + length},
-      {"after a refused pass", "0 0\n", pass() + refused() + heading + length},
+       pass() + refused() + to_length},
+      {"after a refused pass", "0 0\n", pass() + refused() + to_length},
   };
   for (const DialogueCase& c : cases) {
     Session s = run_session(c.input, f2);

@@ -23,22 +23,17 @@ std::string to_gbk(std::string_view utf8) {
   return out;
 }
 
-std::string menu() {
-  return to_gbk(
-      "************菜单**************\n\n"
-      "****请选择需要打印的围棋棋盘****\n\n"
-      "打印默认棋盘请输入1\n\n"
-      "打印自定义棋盘请输入2\n\n"
-      "退出请输入0\n\n");
+std::string menu() { return to_gbk(text::kMenu); }
+
+std::string expected_glyph(int row, int column) {
+  return to_gbk(text::kGlyphs[row][column]);
 }
 
 std::string grid(std::uint64_t rows, std::uint64_t columns,
                  std::size_t indent) {
-  static const char* const kUtf8[3][3] = {
-      {"┏", "┯", "┓"}, {"┠", "┼", "┨"}, {"┗", "┷", "┛"}};
   std::string glyphs[3][3];
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) glyphs[r][c] = to_gbk(kUtf8[r][c]);
+    for (int c = 0; c < 3; ++c) glyphs[r][c] = expected_glyph(r, c);
   std::string out;
   for (std::uint64_t r = 0; r < rows; ++r) {
     int row = r == 0 ? 0 : r == rows - 1 ? 2 : 1;
@@ -52,24 +47,26 @@ std::string grid(std::uint64_t rows, std::uint64_t columns,
 
 std::string default_board() {
   std::string indent(20, ' ');
-  return "\n" + indent + to_gbk("************默认围棋棋盘************") + "\n" +
-         indent + to_gbk("************规格: 19 ×19***********") + "\n\n" +
-         grid(19, 19, 20);
+  return "\n" + indent + to_gbk(text::kBanner) + "\n" + indent +
+         to_gbk(text::kSize) + "\n\n" + grid(19, 19, 20);
 }
 
 namespace dialogue {
 
-std::string pass() {
-  return to_gbk("请输入你需要的棋盘规格: \n\n") + to_gbk("请出入棋盘长度: ") +
-         "\n\n" + to_gbk("请输入棋盘宽度: ") + "\n\n";
+std::string to_length() {
+  return to_gbk(text::kHeading) + to_gbk(text::kLengthPrompt);
 }
 
-std::string refused() { return to_gbk("输入错误,请输入正数") + "\n\n"; }
+std::string pass() {
+  return to_length() + "\n\n" + to_gbk(text::kWidthPrompt) + "\n\n";
+}
+
+std::string refused() { return to_gbk(text::kRefused) + "\n\n"; }
 
 std::string header(std::int64_t length, std::int64_t width) {
-  return to_gbk("***自定义棋盘规格为" + std::to_string(length) + " ×" +
-                std::to_string(width) + "***") +
-         "\n\n";
+  return to_gbk(text::kHeaderStart) + std::to_string(length) +
+         to_gbk(text::kHeaderTimes) + std::to_string(width) +
+         to_gbk(text::kHeaderEnd) + "\n\n";
 }
 
 std::string board(std::int64_t length, std::int64_t width) {

@@ -1,5 +1,7 @@
 // What goboard must write, built from its texts as a person reads them,
 // encoded by the C library's GBK converter rather than by goboard's own.
+// Every text of the program is written out here once, in UTF-8, and every
+// test and the fuzz target take it from here.
 
 #ifndef GOBOARD_TESTS_EXPECTED_H_
 #define GOBOARD_TESTS_EXPECTED_H_
@@ -8,19 +10,55 @@
 #include <string>
 #include <string_view>
 
+namespace text {
+// The menu: five lines, each followed by an empty line.
+inline constexpr std::string_view kMenu =
+    "************菜单**************\n\n"
+    "****请选择需要打印的围棋棋盘****\n\n"
+    "打印默认棋盘请输入1\n\n"
+    "打印自定义棋盘请输入2\n\n"
+    "退出请输入0\n\n";
+// The default board's two banners.
+inline constexpr std::string_view kBanner =
+    "************默认围棋棋盘************";
+inline constexpr std::string_view kSize = "************规格: 19 ×19***********";
+// The custom board's dialogue, each text as it is written.
+inline constexpr std::string_view kHeading = "请输入你需要的棋盘规格: \n\n";
+inline constexpr std::string_view kLengthPrompt = "请出入棋盘长度: ";
+inline constexpr std::string_view kWidthPrompt = "请输入棋盘宽度: ";
+inline constexpr std::string_view kRefused = "输入错误,请输入正数";
+// The header above a custom board, before the length, between the sizes
+// and after the width.
+inline constexpr std::string_view kHeaderStart = "***自定义棋盘规格为";
+inline constexpr std::string_view kHeaderTimes = " ×";
+inline constexpr std::string_view kHeaderEnd = "***";
+// The nine glyphs, by row (top, middle, bottom) and column (left, inner,
+// right).
+inline constexpr std::string_view kGlyphs[3][3] = {
+    {"┏", "┯", "┓"},
+    {"┠", "┼", "┨"},
+    {"┗", "┷", "┛"},
+};
+}  // namespace text
+
 // utf8 in GBK, by iconv(3).
 std::string to_gbk(std::string_view utf8);
 
-// The menu: five lines, each followed by an empty line.
+// The menu in GBK.
 std::string menu();
 
 // All that f1 writes.
 std::string default_board();
 
+// The glyph of a row and column class, as in text::kGlyphs, in GBK.
+std::string expected_glyph(int row, int column);
+
 // A grid drawn intersection by intersection, every row indented.
 std::string grid(std::uint64_t rows, std::uint64_t columns, std::size_t indent);
 
 namespace dialogue {
+// The heading and the length prompt, as they stand before the length.
+std::string to_length();
 // From the heading to the width prompt's newlines, for one pass.
 std::string pass();
 // The message after a refused pass.

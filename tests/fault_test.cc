@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -15,13 +15,26 @@
 
 namespace {
 
-TEST(Fault, ReaderLeavingEndsTheRunAtOnce) {
-  for (const char* size :
-       {"100000 100000", "2147483647 2147483647", "3 2147483647"}) {
-    Outcome r = run_program_until(std::string("2\n") + size + "\n", 1 << 20);
-    EXPECT_GE(r.out.size(), 1u << 20) << size;
-    EXPECT_TRUE(r.signal == SIGPIPE || r.status == 1) << size;
-    EXPECT_EQ(r.out.substr(0, menu().size()), menu());
+// A reader that takes the start of a board too large to wait for, and
+// goes away.  SIGPIPE is left as it is by default, and ends the run.
+TEST(Fault, ReaderLeavingEndsTheRunBySigpipe) {
+  struct Case {
+    std::int64_t length, width;
+  } const cases[] = {
+      {100000, 100000},
+      {2147483647, 2147483647},
+      {3, 2147483647},  // rows longer than the output buffer
+  };
+  for (const Case& c : cases) {
+    const std::string size =
+        std::to_string(c.length) + " " + std::to_string(c.width);
+    Outcome r = run_program_until("2\n" + size + "\n", 1 << 20);
+    const std::string start = menu() + dialogue::pass() +
+                              dialogue::header(c.length, c.width) +
+                              expected_glyph(0, 0) + expected_glyph(0, 1);
+    ASSERT_GE(r.out.size(), 1u << 20) << size;
+    EXPECT_EQ(r.out.substr(0, start.size()), start) << size;
+    EXPECT_EQ(r.signal, SIGPIPE) << size;
   }
 }
 
@@ -131,32 +144,12 @@ TEST(Fault, BytesThatAreNoNumberAreRefused) {
   }
 }
 
-// A file of head, count copies of c, and tail, written a piece at a time
-// so that the test itself stays small.
-int file_of(const std::string& head, char c, std::size_t count,
-            const std::string& tail) {
-  FILE* f = tmpfile();
-  const std::string piece(1 << 20, c);
-  fputs(head.c_str(), f);
-  for (std::size_t left = count; left > 0;) {
-    std::size_t n = std::min(left, piece.size());
-    fwrite(piece.data(), 1, n, f);
-    left -= n;
-  }
-  fputs(tail.c_str(), f);
-  fflush(f);
-  int fd = dup(fileno(f));
-  fclose(f);
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
 // A line of 100 MB is read in about the memory of a line of a few bytes:
 // within 16 MB of it, which leaves room for a sanitizer's own.
 TEST(Fault, HugeLinesTakeNoMoreMemory) {
   if (program_prefixed())
     GTEST_SKIP() << "an emulator's memory is not goboard's own";
-  const std::size_t kHuge = 100u << 20;
+  const std::size_t kMegabytes = 100;
   const std::string M = menu();
   const long small = run_program("0\n").max_rss_kb;
   struct Case {
@@ -172,30 +165,29 @@ TEST(Fault, HugeLinesTakeNoMoreMemory) {
        M + dialogue::pass() + dialogue::refused() + dialogue::board(1, 1) + M},
   };
   for (const Case& c : cases) {
-    Outcome r = run_program_from(file_of(c.head, c.c, kHuge, c.tail));
+    const std::string megabyte(1 << 20, c.c);
+    Outcome r = run_program_from(
+        file_with({{c.head}, {megabyte, kMegabytes}, {c.tail}}));
     EXPECT_TRUE(r.out == c.out) << c.head << c.c;
     EXPECT_EQ(r.status, 0);
     EXPECT_LT(r.max_rss_kb, small + 16 * 1024) << c.head << c.c;
   }
 }
 
-// A caller may hand goboard non-blocking descriptors.  It must then wait
-// for them rather than spin, and lose nothing.
-TEST(Fault, NonBlockingInputAndOutputLoseNothing) {
-  const std::string expected = menu() + dialogue::board(1000, 1000) + menu() +
-                               default_board() + menu() +
-                               dialogue::board(3000, 500) + menu();
+// Runs a session whose answers arrive slowly and whose output is read
+// slowly, on pipes that are non-blocking on goboard's side or not.
+// Returns what goboard wrote, and fills run.
+std::string paced_session(bool nonblocking, Outcome& run) {
   int in[2], out[2];
-  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  fcntl(in[0], F_SETFL, O_NONBLOCK);
-  fcntl(out[1], F_SETFL, O_NONBLOCK);
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
+  if (nonblocking) {
+    fcntl(in[0], F_SETFL, O_NONBLOCK);
+    fcntl(out[1], F_SETFL, O_NONBLOCK);
+  }
   int pid = spawn_program(in[0], out[1], 2);
   close(in[0]);
   close(out[1]);
-
-  // Answers arrive slowly, and the output is read slowly, so that both
-  // reads and writes find their descriptors not ready.
   std::thread typist([fd = in[1]] {
     for (const char* answer :
          {"2\n", "1000 ", "1000\n", "1\n", "2\n3000 500\n", "0\n"}) {
@@ -204,22 +196,39 @@ TEST(Fault, NonBlockingInputAndOutputLoseNothing) {
     }
     close(fd);
   });
+  // A pause after every read lets the pipe fill, so that goboard's writes
+  // find it full.
   std::string got;
   char buf[8192];
   for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
     got.append(buf, static_cast<std::size_t>(n));
-    if (got.size() % 16 == 0) usleep(100);
+    usleep(100);
   }
   typist.join();
   close(out[0]);
+  wait_program(pid, run);
+  return got;
+}
+
+// A caller may hand goboard non-blocking descriptors.  It must then wait
+// for them rather than spin, and lose nothing.
+TEST(Fault, NonBlockingInputAndOutputLoseNothing) {
+  const std::string expected = menu() + dialogue::board(1000, 1000) + menu() +
+                               default_board() + menu() +
+                               dialogue::board(3000, 500) + menu();
+  Outcome blocking;
+  EXPECT_TRUE(paced_session(false, blocking) == expected);
   Outcome r;
-  wait_program(pid, r);
+  std::string got = paced_session(true, r);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
-  // The run waits close to a second for its answers: spinning through that
-  // would cost about as much processor time.
-  EXPECT_LT(r.cpu_seconds, 0.5);
+  // The run waits close to a second for its answers.  Spinning through
+  // that would cost about as much processor time; waiting costs what the
+  // same run on blocking descriptors costs.  The bound is five times that,
+  // and 50 ms more for the clock's grain.
+  EXPECT_LT(r.cpu_seconds, 5 * blocking.cpu_seconds + 0.05)
+      << "blocking: " << blocking.cpu_seconds << " s";
 }
 
 }  // namespace

@@ -53,19 +53,14 @@ TEST(GbkLiteral, MixedTextsMatchTheLibraryEncoder) {
                                         "1"));
 }
 
-TEST(Glyphs, AreTheNineBoxDrawingCharacters) {
-  const char* const utf8[3][3] = {
-      {"┏", "┯", "┓"}, {"┠", "┼", "┨"}, {"┗", "┷", "┛"}};
-  const char* const bytes[3][3] = {{"\xA9\xB3", "\xA9\xD3", "\xA9\xB7"},
-                                   {"\xA9\xC4", "\xA9\xE0", "\xA9\xCC"},
-                                   {"\xA9\xBB", "\xA9\xDB", "\xA9\xBF"}};
+// Each glyph in its place.  A board's bytes would show two glyphs that
+// trade places too, but not which two; this names the row and column.
+TEST(Glyphs, AreTheNineBoxDrawingCharactersInTheirPlaces) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
-      std::string_view g =
-          glyph(static_cast<RowClass>(r), static_cast<ColumnClass>(c));
-      EXPECT_EQ(g, to_gbk(utf8[r][c]));
-      EXPECT_EQ(g, bytes[r][c]);
-      EXPECT_EQ(g.size(), kGlyphSize);
+      EXPECT_EQ(glyph(static_cast<RowClass>(r), static_cast<ColumnClass>(c)),
+                expected_glyph(r, c))
+          << "row class " << r << ", column class " << c;
     }
   }
 }

@@ -49,20 +49,29 @@ wait_for() {
   exit 1
 }
 
-# Types $1 and Enter, and waits until the screen has stopped changing.
+# Whether goboard waits at the line $1, the last that is not empty: at the
+# menu, at a prompt for a size, or ended.
+waits_at() {
+  case $1 in
+    '退出请输入0' | '请出入棋盘长度:' | '请输入棋盘宽度:') return 0 ;;
+    'goboard ended with status '*) return 0 ;;
+  esac
+  return 1
+}
+
+# Types $1 and Enter, and waits until goboard has answered and waits again,
+# or has ended.  Fails if that does not come.
 answer() {
-  local last now still=0
-  last=$(screen)
+  local before now
+  before=$(screen)
   tmux -L "$sock" send-keys "$1" Enter
   for _ in $(seq 100); do
     sleep 0.1
     now=$(screen)
-    if [ "$now" = "$last" ]; then
-      still=$((still + 1))
-      [ "$still" -ge 3 ] && return 0
-    else
-      still=0
-      last=$now
-    fi
+    [ "$now" != "$before" ] && waits_at "$(echo "$now" | sed '/^$/d' | tail -n 1)" &&
+      return 0
   done
+  echo "goboard did not wait for input again after '$1'"
+  screen
+  exit 1
 }

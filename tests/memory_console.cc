@@ -57,16 +57,27 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   for (; times > 0; --times) sys_write(p, n);
 }
 
-void sys_fail(const char* what, int error) {
+namespace {
+
+void report(const char* what, int error) {
   std::string& err = sink.session.err;
   err += "goboard: ";
   err += what;
   if (error != 0) err += std::string(": ") + strerror(error);
   err += '\n';
+}
+
+}  // namespace
+
+void sys_fail(const char* what, int error) {
+  report(what, error);
   std::longjmp(sink.exit, 1 + 1);
 }
 
-void sys_exit(int status) { std::longjmp(sink.exit, status + 1); }
+void sys_exit(int status, const char* what, int error) {
+  if (what != nullptr) report(what, error);
+  std::longjmp(sink.exit, status + 1);
+}
 
 Session run_session(std::string_view input, void (*body)(),
                     const SessionOptions& options) {

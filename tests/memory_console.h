@@ -26,6 +26,10 @@ struct Session {
   int writes = 0;           // writes that reached the sink
 };
 
+// goboard's main, which the build renames for the tests and the fuzz
+// target, so that they run whole sessions.
+int goboard_main();
+
 // Runs body with input on standard input.  If body returns, what it left
 // in the output buffer is written out.
 Session run_session(std::string_view input, void (*body)(),

@@ -1,11 +1,13 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,12 +17,15 @@
 
 namespace {
 
-std::string read_all(int fd) {
+// All that fd holds, read size bytes at a time.  A terminal whose other
+// side has closed says EIO, which ends it as the end of a file would.
+std::string read_all(int fd, std::size_t size = 1 << 16) {
   std::string s;
-  char buf[1 << 16];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+  std::vector<char> buf(size);
+  for (ssize_t n; (n = read(fd, buf.data(), buf.size())) != 0;) {
+    if (n < 0 && errno == EIO) break;
     if (n < 0) throw std::runtime_error("read");
-    s.append(buf, static_cast<std::size_t>(n));
+    s.append(buf.data(), static_cast<std::size_t>(n));
   }
   return s;
 }
@@ -34,9 +39,8 @@ std::vector<std::string> program_command() {
     for (std::string word; words >> word;) command.push_back(word);
   }
   const char* program = getenv("GOBOARD_PROGRAM");
-  command.emplace_back(program != nullptr && *program != '\0'
-                           ? program
-                           : GOBOARD_PROGRAM);
+  command.emplace_back(
+      program != nullptr && *program != '\0' ? program : GOBOARD_PROGRAM);
   return command;
 }
 
@@ -47,22 +51,28 @@ std::string vmsplice_refusal_unavailable() {
     return "goboard runs under GOBOARD_PROGRAM_PREFIX: an emulator's system "
            "calls are not goboard's own, and qemu-user refuses seccomp";
   // The helper ends with status 77 where it cannot refuse the call.
-  Outcome probe = run_program("", Target::kPipe, {GOBOARD_REFUSE_VMSPLICE, "1"});
+  Outcome probe =
+      run_program("", Target::kPipe, {GOBOARD_REFUSE_VMSPLICE, "1"});
   if (probe.status != 77) return "";
   return probe.err.empty() ? "refuse_vmsplice cannot refuse vmsplice(2)"
                            : probe.err;
 }
 
-int file_with(std::string_view text) {
+int file_with(std::initializer_list<Piece> pieces) {
   FILE* f = tmpfile();
   if (f == nullptr) throw std::runtime_error("tmpfile");
   int fd = dup(fileno(f));
   fclose(f);
   if (fd < 0) throw std::runtime_error("dup");
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) throw std::runtime_error("write to temporary file");
-    done += static_cast<std::size_t>(n);
+  for (const Piece& piece : pieces) {
+    for (std::size_t copy = 0; copy < piece.copies; ++copy) {
+      std::string_view text = piece.text;
+      while (!text.empty()) {
+        ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0) throw std::runtime_error("write to temporary file");
+        text.remove_prefix(static_cast<std::size_t>(n));
+      }
+    }
   }
   if (lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("lseek");
   return fd;
@@ -138,46 +148,63 @@ int start_program(std::string_view input, int* out_fd, Sigpipe sigpipe) {
 }
 
 Outcome run_program(std::string_view input, Target target,
-                    const Wrapper& wrapper) {
-  return run_program_from(file_with(input), target, wrapper);
+                    const Wrapper& wrapper, std::size_t read_size) {
+  return run_program_from(file_with(input), target, wrapper, read_size);
 }
 
-Outcome run_program_from(int in, Target target, const Wrapper& wrapper) {
+Outcome run_program_from(int in, Target target, const Wrapper& wrapper,
+                         std::size_t read_size) {
   Outcome run;
   int err = file_with("");
+  // goboard writes to out; what it writes is read at from, where that is
+  // another descriptor.
   int out = -1;
-  int p[2] = {-1, -1};
+  int from = -1;
+  int p[2];
   switch (target) {
     case Target::kPipe:
-      if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    case Target::kPacketPipe:
+      if (pipe2(p, O_CLOEXEC |
+                       (target == Target::kPacketPipe ? O_DIRECT : 0)) != 0)
+        throw std::runtime_error("pipe");
+      from = p[0];
       out = p[1];
       break;
+    case Target::kPty: {
+      termios raw{};
+      cfmakeraw(&raw);
+      if (openpty(&from, &out, nullptr, &raw, nullptr) != 0)
+        throw std::runtime_error("openpty");
+      fcntl(from, F_SETFD, FD_CLOEXEC);
+      fcntl(out, F_SETFD, FD_CLOEXEC);
+      break;
+    }
     case Target::kFile:
       out = file_with("");
       break;
     case Target::kDevNull:
-      out = open("/dev/null", O_WRONLY);
+      out = open("/dev/null", O_WRONLY | O_CLOEXEC);
       break;
     case Target::kDevFull:
-      out = open("/dev/full", O_WRONLY);
+      out = open("/dev/full", O_WRONLY | O_CLOEXEC);
       break;
     case Target::kClosed:
       break;
   }
-  int pid = spawn_program(in, target == Target::kClosed ? -1 : out, err,
-                          Sigpipe::kDefault, wrapper);
+  int pid = spawn_program(in, out, err, Sigpipe::kDefault, wrapper);
   if (in >= 0) close(in);
-  if (target == Target::kPipe) {
-    close(p[1]);
-    run.out = read_all(p[0]);
-    close(p[0]);
+  if (from >= 0) {
+    close(out);
+    out = -1;
+    run.out = read_all(from, read_size);
+    close(from);
   }
   wait_program(pid, run);
   if (target == Target::kFile) {
     lseek(out, 0, SEEK_SET);
     run.out = read_all(out);
   }
-  if (out >= 0 && target != Target::kPipe) close(out);
+  if (out >= 0) close(out);
   lseek(err, 0, SEEK_SET);
   run.err = read_all(err);
   close(err);

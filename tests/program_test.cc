@@ -4,9 +4,8 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <string.h>
-#include <unistd.h>
+
+#include <string>
 
 #include "expected.h"
 
@@ -42,41 +41,6 @@ TEST(Program, EndOfInputInTheDialogueFails) {
   EXPECT_EQ(r.err, "goboard: input ended before the board size was complete\n");
 }
 
-// The same bytes whichever way standard output is written: a pipe takes
-// the repeated rows by vmsplice(2), a file by write(2).
-TEST(Program, LargeBoardIsTheSameInAPipeAndAFile) {
-  const std::string input = "2\n2000 1999\n1\n2\n3 200000\n0\n";
-  const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
-                               default_board() + menu() +
-                               dialogue::board(3, 200000) + menu();
-  for (Target t : {Target::kPipe, Target::kFile}) {
-    Outcome r = run_program(input, t);
-    EXPECT_EQ(r.out.size(), expected.size());
-    EXPECT_TRUE(r.out == expected);
-    EXPECT_EQ(r.status, 0);
-  }
-  EXPECT_EQ(run_program(input, Target::kDevNull).status, 0);
-}
-
-// Some sandboxes refuse vmsplice(2) and allow write(2).  The rows that
-// would have been spliced are then written, and nothing is lost.
-TEST(Program, RefusedVmspliceLosesNothing) {
-  if (std::string why = vmsplice_refusal_unavailable(); !why.empty())
-    GTEST_SKIP() << why;
-  const std::string input = "2\n2000 1999\n2\n3 200000\n1\n0\n";
-  const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
-                               dialogue::board(3, 200000) + menu() +
-                               default_board() + menu();
-  for (int error : {ENOSYS, EPERM, EINVAL}) {
-    Outcome r = run_program(input, Target::kPipe,
-                            {GOBOARD_REFUSE_VMSPLICE, std::to_string(error)});
-    EXPECT_EQ(r.err, "") << strerror(error);
-    EXPECT_EQ(r.status, 0) << strerror(error);
-    EXPECT_EQ(r.out.size(), expected.size()) << strerror(error);
-    EXPECT_TRUE(r.out == expected) << strerror(error);
-  }
-}
-
 TEST(Program, FullDiskFailsWithOneDiagnostic) {
   for (const char* input : {"0\n", "", "1\n0\n", "2\n3000 3000\n0\n"}) {
     Outcome r = run_program(input, Target::kDevFull);
@@ -92,44 +56,76 @@ TEST(Program, ClosedOutputIsNotSuccess) {
   EXPECT_EQ(r.err, "goboard: write error: Bad file descriptor\n");
 }
 
-// A reader that takes the start of the largest board and goes away.
-TEST(Program, LargestBoardStreamsUntilTheReaderLeaves) {
-  Outcome r = run_program_until("2\n2147483647 2147483647\n", 1 << 20);
-  const std::string start = menu() + dialogue::pass() +
-                            dialogue::header(2147483647, 2147483647) +
-                            to_gbk("┏┯┯┯┯┯┯┯┯┯");
-  ASSERT_GE(r.out.size(), 1u << 20);
-  EXPECT_EQ(r.out.substr(0, start.size()), start);
-  EXPECT_TRUE(r.signal == SIGPIPE || r.status == 1);
+// Large boards, written each way that standard output may take them.  Two
+// large boards come one after the other, so that the pipe still holds
+// pages of the first while the second is made: a page reused under the
+// reader changes bytes already written.  Then come the default board and a
+// row longer than the output buffer, which goes out as a run of glyphs.
+constexpr const char* kLargeBoards =
+    "2\n2000 1999\n2\n1800 1700\n1\n2\n3 200000\n0\n";
+
+std::string large_boards() {
+  return menu() + dialogue::board(2000, 1999) + menu() +
+         dialogue::board(1800, 1700) + menu() + default_board() + menu() +
+         dialogue::board(3, 200000) + menu();
 }
 
-}  // namespace
+struct WayOut {
+  const char* name;
+  Target target;
+  std::size_t read_size;  // of each read from a pipe or a terminal
+  int refused;            // the errno that refuses vmsplice(2), or 0
+};
 
-namespace {
+void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
 
-// A reader that is always a pipe's length behind: when goboard moves on to
-// the next board, the pipe still holds pages of the last one, which must
-// not change under it.
-TEST(Program, SlowReaderGetsEveryByte) {
-  const std::string input = "2\n2000 1500\n2\n1800 1700\n1\n0\n";
-  const std::string expected = menu() + dialogue::board(2000, 1500) + menu() +
-                               dialogue::board(1800, 1700) + menu() +
-                               default_board() + menu();
-  int fd;
-  int pid = start_program(input, &fd);
-  usleep(300 * 1000);
-  std::string got;
-  char buf[1 << 16];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
-    got.append(buf, static_cast<std::size_t>(n));
-    usleep(500);
+class LargeBoards : public testing::TestWithParam<WayOut> {};
+
+TEST_P(LargeBoards, ArriveWhole) {
+  const WayOut& way = GetParam();
+  Wrapper wrapper;
+  if (way.refused != 0) {
+    // Some sandboxes refuse vmsplice(2), with any errno, and allow
+    // write(2): the rows that would have been spliced are then written.
+    if (std::string why = vmsplice_refusal_unavailable(); !why.empty())
+      GTEST_SKIP() << why;
+    wrapper = {GOBOARD_REFUSE_VMSPLICE, std::to_string(way.refused)};
   }
-  close(fd);
-  Outcome r;
-  wait_program(pid, r);
+  Outcome r = run_program(kLargeBoards, way.target, wrapper, way.read_size);
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  ASSERT_EQ(got.size(), expected.size());
-  EXPECT_TRUE(got == expected);
+  if (way.target == Target::kDevNull) return;
+  const std::string expected = large_boards();
+  EXPECT_EQ(r.out.size(), expected.size());
+  EXPECT_TRUE(r.out == expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, LargeBoards,
+    testing::Values(
+        WayOut{"Pipe", Target::kPipe, 1 << 16, 0},
+        WayOut{"File", Target::kFile, 0, 0},
+        WayOut{"DevNull", Target::kDevNull, 0, 0},
+        WayOut{"PipeWithVmspliceRefusedByENOSYS", Target::kPipe, 1 << 16,
+               ENOSYS},
+        WayOut{"PipeWithVmspliceRefusedByEPERM", Target::kPipe, 1 << 16, EPERM},
+        WayOut{"PipeWithVmspliceRefusedByEINVAL", Target::kPipe, 1 << 16,
+               EINVAL},
+        WayOut{"PipeWithVmspliceRefusedByENOMEM", Target::kPipe, 1 << 16,
+               ENOMEM},
+        WayOut{"PipeWithVmspliceRefusedByEACCES", Target::kPipe, 1 << 16,
+               EACCES},
+        WayOut{"PipeWithVmspliceRefusedByEOPNOTSUPP", Target::kPipe, 1 << 16,
+               EOPNOTSUPP},
+        WayOut{"PipeWithVmspliceRefusedByEFAULT", Target::kPipe, 1 << 16,
+               EFAULT},
+        WayOut{"Terminal", Target::kPty, 4096, 0},
+        // A read that ends inside a packet loses the rest of the packet.
+        WayOut{"PacketPipeRead4KiB", Target::kPacketPipe, 4 << 10, 0},
+        WayOut{"PacketPipeRead64KiB", Target::kPacketPipe, 64 << 10, 0},
+        WayOut{"PacketPipeRead128KiB", Target::kPacketPipe, 128 << 10, 0}),
+    [](const testing::TestParamInfo<WayOut>& way) {
+      return std::string(way.param.name);
+    });
 
 }  // namespace

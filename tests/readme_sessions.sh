@@ -3,7 +3,7 @@
 # text block after a line "<!-- session: ANSWERS -->"; the answers, split
 # at spaces, are typed one by one into goboard under luit in a tmux pane,
 # and the block must stand on the screen line for line, spaces at the ends
-# of lines aside.
+# of lines aside, once its last line has come.
 #
 # usage: readme_sessions.sh GOBOARD README
 set -u
@@ -33,6 +33,7 @@ for answers in "$work"/*.answers; do
   read -r -a typed <"$answers"
   for a in "${typed[@]}"; do answer "$a"; done
   want=$(sed 's/ *$//' "$work/$n.text")
+  wait_for "$(echo "$want" | sed '/^$/d' | tail -n 1)"
   got=$(screen | sed 's/ *$//')
   if [[ $'\n'"$got"$'\n' == *$'\n'"$want"$'\n'* ]]; then
     passed=$((passed + 1))

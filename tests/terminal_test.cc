@@ -1,10 +1,11 @@
 // goboard at a terminal: what is on the screen before anything is typed.
+// That a terminal gets a large board's bytes unchanged is one of the ways
+// out in program_test.cc.
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,16 +29,14 @@ std::string on_screen(std::string text) {
 
 class Terminal : public testing::Test {
  protected:
-  // Starts goboard on a new terminal: a raw one passes bytes through as
-  // they are, a cooked one echoes what is typed and shows newlines as CR LF.
-  void start(bool raw) {
-    termios mode{};
-    cfmakeraw(&mode);
+  // Starts goboard on a new terminal, which echoes what is typed and shows
+  // newlines as CR LF.
+  void start() {
     std::vector<std::string> command = program_command();
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_ = forkpty(&master_, nullptr, raw ? &mode : nullptr, nullptr);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       execvp(argv[0], argv.data());
@@ -83,7 +82,7 @@ class Terminal : public testing::Test {
 };
 
 TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
-  start(false);
+  start();
   const std::string menu_shown = on_screen(menu());
   ASSERT_TRUE(wait_for(menu_shown)) << screen_;
   EXPECT_EQ(screen_, menu_shown);
@@ -94,26 +93,14 @@ TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
       wait_for(menu_shown + "1\r\n" + on_screen(default_board() + menu())));
 
   type("2\r");
-  ASSERT_TRUE(wait_for(on_screen(to_gbk("请出入棋盘长度: "))));
+  ASSERT_TRUE(wait_for(on_screen(to_gbk(text::kLengthPrompt))));
   type("1\r");
-  ASSERT_TRUE(wait_for(on_screen(to_gbk("请输入棋盘宽度: "))));
+  ASSERT_TRUE(wait_for(on_screen(to_gbk(text::kWidthPrompt))));
   type("1\r");
   ASSERT_TRUE(
       wait_for(on_screen(dialogue::header(1, 1) + grid(2, 2, 0) + menu())));
 
   type("0\r");
-  EXPECT_EQ(exit_status(), 0);
-}
-
-// A terminal gets the same bytes as a pipe or a file.
-TEST_F(Terminal, LargeBoardArrivesUnchanged) {
-  start(true);
-  const std::string expected =
-      menu() + dialogue::board(2000, 1999) + menu() + default_board() + menu();
-  type("2\n2000 1999\n1\n0\n");
-  ASSERT_TRUE(wait_for(default_board() + menu()));
-  EXPECT_EQ(screen_.size(), expected.size());
-  EXPECT_TRUE(screen_ == expected);
   EXPECT_EQ(exit_status(), 0);
 }
 

@@ -1,5 +1,7 @@
-// The two board printers.  Each writes its whole board to standard output
-// and returns.
+// The two board printers, one for each board that the menu offers.  Their
+// names are the program's own and stay as they are: f1 is the default
+// board (menu choice 1) and f2 the custom board (menu choice 2).  Each
+// writes its whole board to standard output and returns.
 
 #ifndef GOBOARD_BOARD_BOARD_H_
 #define GOBOARD_BOARD_BOARD_H_

@@ -9,11 +9,13 @@
 namespace {
 
 constexpr std::string_view kHeading = "请输入你需要的棋盘规格: \n"_gbk;
+// 请出入, where 请输入 might be expected, is how the program has always
+// asked for the length; the prompt stays as it is.
 constexpr std::string_view kLengthPrompt = "请出入棋盘长度: "_gbk;
 constexpr std::string_view kWidthPrompt = "请输入棋盘宽度: "_gbk;
 constexpr std::string_view kRefused = "输入错误,请输入正数"_gbk;
 constexpr std::string_view kHeader = "***自定义棋盘规格为%d ×%d***"_gbk;
-constexpr std::string_view kNewline = "\n";
+constexpr std::string_view kBlankLine = "\n\n";
 
 static_assert(kHeading.size() == 25 && kLengthPrompt.size() == 16 &&
               kWidthPrompt.size() == 16 && kRefused.size() == 19 &&
@@ -33,24 +35,20 @@ bool read_side(std::int32_t& side) {
 void f2() {
   std::int32_t length;
   std::int32_t width;
-  bool retry;
-  do {
-    retry = false;
+  for (;;) {
     put_line(kHeading);
     put_text(kLengthPrompt);
     bool length_ok = read_side(length);
-    put_line(kNewline);
+    put_text(kBlankLine);
     put_text(kWidthPrompt);
     bool width_ok = read_side(width);
-    put_line(kNewline);
-    if (!length_ok || !width_ok) {
-      put_text(kRefused);
-      retry = true;
-      put_line(kNewline);
-    }
-  } while (retry);
+    put_text(kBlankLine);
+    if (length_ok && width_ok) break;
+    put_text(kRefused);
+    put_text(kBlankLine);
+  }
   put_format(kHeader, {length, width});
-  put_line(kNewline);
+  put_text(kBlankLine);
   // 2147483647 + 1 rows or columns still fit the grid writer's counters.
   put_grid(static_cast<std::uint32_t>(length) + 1,
            static_cast<std::uint32_t>(width) + 1, 0);

@@ -29,10 +29,12 @@ void fill_row(char* p, RowClass row, std::uint32_t columns,
 // Writes a row too long for the output buffer, its inner glyphs as one
 // run.
 void put_long_row(RowClass row, std::uint32_t columns, std::size_t indent) {
+  const std::uint32_t inner = columns - 2;
   std::memset(out_claim(indent), ' ', indent);
   put_text(glyph(row, kLeft));
-  copy_glyph(out_claim(kGlyphSize), row, kInner);
-  out_repeat_claim(columns - 3);
+  char* first = out_claim(kGlyphSize);
+  copy_glyph(first, row, kInner);
+  out_repeat(first, kGlyphSize, inner - 1);
   put_text(glyph(row, kRight));
   put_newline();
 }
@@ -41,18 +43,19 @@ void put_long_row(RowClass row, std::uint32_t columns, std::size_t indent) {
 
 void put_grid(std::uint32_t rows, std::uint32_t columns, std::size_t indent) {
   const std::uint32_t last = rows - 1;
-  const std::uint64_t row_size =
-      indent + std::uint64_t{kGlyphSize} * columns + 1;
-  if (row_size > kOutputBufferSize) {
+  if (columns > (kOutputBufferSize - indent - 1) / kGlyphSize) {
     for (std::uint32_t r = 0; r < rows; ++r)
       put_long_row(row_class(r, last), columns, indent);
     return;
   }
-  // The rows of one class are all alike: the first is built, the others
-  // are copies of it.
+  // The row fits the output buffer, so its size fits a size_t.  The rows
+  // of one class are all alike: the first is built, the others are copies
+  // of it.
+  const std::size_t row_size = indent + kGlyphSize * columns + 1;
   auto put_rows = [&](RowClass row, std::uint32_t count) {
-    fill_row(out_claim(row_size), row, columns, indent);
-    out_repeat_claim(count - 1);
+    char* first = out_claim(row_size);
+    fill_row(first, row, columns, indent);
+    out_repeat(first, row_size, count - 1);
   };
   put_rows(row_class(0, last), 1);
   if (rows > 2) put_rows(row_class(1, last), rows - 2);

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Writes a grid of rows rows and columns columns of intersections, each
-// from 2 to 2^31, with indent spaces before every row and a newline after
-// it.  The grid is streamed: no more than one row, and no more than a
-// buffer of a row, is held at a time.
+// Writes a grid of intersections, rows by columns, each from 2 to 2^31,
+// with indent spaces before every row and a newline after it.  The grid is
+// streamed: no more than one row, and no more than a buffer of a row, is held
+// at a time.
 void put_grid(std::uint32_t rows, std::uint32_t columns, std::size_t indent);
 
 #endif  // GOBOARD_BOARD_GRID_H_

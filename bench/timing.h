@@ -1,0 +1,36 @@
+// Running and timing writers into readers, for the benchmarks.
+
+#ifndef GOBOARD_BENCH_TIMING_H_
+#define GOBOARD_BENCH_TIMING_H_
+
+#include <string>
+#include <vector>
+
+using Command = std::vector<std::string>;
+
+// Where a writer's standard output goes: a reader's standard input
+// through a pipe, or, when reader is empty, the file at path.
+struct Sink {
+  std::string name;
+  Command reader;
+  std::string path;
+};
+
+// Prints what failed, with errno's text, and exits with status 1.
+[[noreturn]] void die(const std::string& what);
+
+// A file holding text, positioned at its start, unlinked.
+int file_with(const std::string& text);
+
+// Runs writer with standard input on in (rewound first) into sink once,
+// and returns the seconds from its start to the last exit.  A writer or
+// reader that fails ends the benchmark.
+double time_run(const Command& writer, int in, const Sink& sink);
+
+// Runs writer with standard input on in (rewound first) and returns how
+// many bytes it wrote.
+unsigned long long bytes_written(const Command& writer, int in);
+
+double median(std::vector<double> v);
+
+#endif  // GOBOARD_BENCH_TIMING_H_
