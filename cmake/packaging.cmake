@@ -1,18 +1,33 @@
-# The packages: cpack -G DEB in a Linux build gives a Debian package that
-# lintian passes, and cpack -G ZIP in the MinGW-w64 build a zip for
-# Windows.
+# What cmake --install puts in place, and the packages: cpack -G DEB and
+# cpack -G RPM in a Linux build give a Debian package and an RPM that
+# lintian and rpmlint pass, and cpack -G ZIP in the MinGW-w64 build a zip
+# for Windows.  packaging/release builds them all, for every machine.
 
 set(CPACK_PACKAGE_NAME goboard)
+set(CPACK_PACKAGE_VENDOR "the goboard authors")
+set(CPACK_PACKAGE_CONTACT "the goboard authors <goboard@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draws the grid of a Go board on a GBK console")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
+# The README and the license, as Windows' own editors show them: with
+# CR LF line ends.
+function(goboard_crlf source target)
+  file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
 if(WIN32)
   # goboard-1.0.0-win64.zip: one folder with goboard.exe, the license and
   # a README for Windows users.
+  goboard_crlf(packaging/README-windows.txt README.txt)
+  goboard_crlf(LICENSE LICENSE.txt)
   install(TARGETS goboard RUNTIME DESTINATION .)
-  install(FILES LICENSE DESTINATION .)
-  install(FILES packaging/README-windows.txt DESTINATION . RENAME README.txt)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+    ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   include(CPack)
   return()
@@ -21,8 +36,17 @@ endif()
 set(GOBOARD_MAINTAINER "" CACHE STRING
   "The Debian package's maintainer, as Name <address>")
 
+# cmake --install and every package: the program and its manual page.
+# Stripping, as the packages do, also drops the compiler's .comment
+# section, which names the compiler and says nothing to the program.
 include(GNUInstallDirs)
 install(TARGETS goboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/goboard\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 # The manual page and the changelog are installed gzipped, as Debian
 # wants them, without a name or a time in the gzip header.
@@ -36,8 +60,13 @@ endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${GOBOARD_GZIPPED})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/goboard.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The Debian package alone: the changelog, the copyright file and the
+# lintian overrides.  They are left out of cmake --install, which
+# installs everything but them, and go into the .deb as the component
+# "debian".
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 # The copyright file in Debian's machine-readable format, its license text
 # taken from LICENSE: every line indented by one space, empty ones as " .".
@@ -49,25 +78,78 @@ string(REPLACE "\n\n" "\n.\n" GOBOARD_LICENSE_TEXT "${GOBOARD_LICENSE_TEXT}")
 string(REPLACE "\n" "\n " GOBOARD_LICENSE_TEXT "${GOBOARD_LICENSE_TEXT}")
 configure_file(packaging/copyright.in copyright @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 if(GOBOARD_MAINTAINER)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GOBOARD_MAINTAINER})
   set(GOBOARD_MAINTAINER_OVERRIDE "")
 else()
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the goboard authors <goboard@localhost>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
   set(GOBOARD_MAINTAINER_OVERRIDE "goboard: bogus-mail-host")
 endif()
 configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME goboard)
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME goboard
+  COMPONENT debian EXCLUDE_FROM_ALL)
+
+# The RPM alone: the license, where RPM-based systems keep licenses.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard
+  COMPONENT rpm EXCLUDE_FROM_ALL)
+
+# The machine, as each packaging system names it.
+set(GOBOARD_ARCHITECTURES
+  "x86_64 amd64 x86_64"
+  "aarch64 arm64 aarch64"
+  "armv7l armhf armv7hl")
+foreach(entry IN LISTS GOBOARD_ARCHITECTURES)
+  separate_arguments(entry)
+  list(GET entry 0 processor)
+  if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
+    list(GET entry 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    list(GET entry 2 CPACK_RPM_PACKAGE_ARCHITECTURE)
+  endif()
+endforeach()
 
 set(CPACK_PACKAGE_DESCRIPTION
   "goboard shows a numbered Chinese menu and prints the standard 19 x 19 Go
 board, or a board of any size typed in, out of box-drawing characters, all
 as GBK (code page 936) bytes.  On a UTF-8 terminal, run it under luit.")
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "x11-utils, xfonts-encodings")
+
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Amusements/Games")
+set(CPACK_RPM_PACKAGE_SUMMARY "Draws the grid of a Go board on a GBK console")
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_SOURCE_DIR}/packaging/rpm-changelog)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_RPM_USER_FILELIST
+  "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LICENSE")
+# Directories that the filesystem package owns, not goboard.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+  /usr/share/man /usr/share/man/man1 /usr/share/licenses)
+# The files are ready as installed: stripped by cpack, the manual page
+# gzipped.  rpmbuild's own strip is the build machine's, and knows no
+# other machine's programs.
+set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
+# An RPM that reproduces: the build time and every file's time are those
+# of the last commit (SOURCE_DATE_EPOCH), and the build host is named
+# alike everywhere.
+set(CPACK_RPM_SPEC_MORE_DEFINE
+  "%define packager ${CPACK_PACKAGE_CONTACT}
+%define _buildhost reproducible
+%define _build_id_links none
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
+
+# What differs by package is read when cpack runs: which components each
+# holds, and the Debian package's dependency, from the program as built.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake)
+set(CPACK_GOBOARD_BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR})
+set(CPACK_GOBOARD_READELF ${CMAKE_READELF})
 include(CPack)

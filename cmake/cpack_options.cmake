@@ -1,0 +1,37 @@
+# Read by cpack for each package it makes: what goes into that package
+# alone, and the Debian package's dependency on the C library.
+
+set(build ${CPACK_GOBOARD_BINARY_DIR})
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${build};goboard;ALL;/;${build};goboard;debian;/")
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${build};goboard;ALL;/;${build};goboard;rpm;/")
+endif()
+
+# goboard needs the C library alone (on some machines also the dynamic
+# loader, for the stack protector's guard), both of them in libc6; and of
+# them the newest symbol version that the program refers to.  Depends is
+# libc6 (>= that version), by the same rule on every machine.  (dpkg-shlibdeps finds no package for the C
+# library of another machine's cross toolchain.)  A program that comes to
+# need another library stops the package here, until Depends names it.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  execute_process(COMMAND ${CPACK_GOBOARD_READELF} --dynamic --version-info
+      ${build}/goboard
+    OUTPUT_VARIABLE elf COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed "${elf}")
+  foreach(library IN LISTS needed)
+    string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" library "${library}")
+    if(NOT library MATCHES "^(libc\\.so\\.6|ld-linux[-a-z0-9_]*\\.so\\.[0-9]+)$")
+      message(FATAL_ERROR "goboard needs ${library}, which Depends does not name")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "Name: GLIBC_[0-9.]+" versions "${elf}")
+  set(newest 0)
+  foreach(version IN LISTS versions)
+    string(REPLACE "Name: GLIBC_" "" version "${version}")
+    if(version VERSION_GREATER newest)
+      set(newest ${version})
+    endif()
+  endforeach()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${newest})")
+endif()
