@@ -9,11 +9,12 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
 endif()
 
 # goboard needs the C library alone (on some machines also the dynamic
-# loader, for the stack protector's guard), both of them in libc6; and of
+# loader, for the stack protector's guard), both of them in libc6, and of
 # them the newest symbol version that the program refers to.  Depends is
-# libc6 (>= that version), by the same rule on every machine.  (dpkg-shlibdeps finds no package for the C
-# library of another machine's cross toolchain.)  A program that comes to
-# need another library stops the package here, until Depends names it.
+# libc6 (>= that version), by the same rule on every machine, since
+# dpkg-shlibdeps finds no package for the C library of another machine's
+# cross toolchain.  A program that comes to need another library stops the
+# package here, until Depends names it.
 if(CPACK_GENERATOR STREQUAL "DEB")
   execute_process(COMMAND ${CPACK_GOBOARD_READELF} --dynamic --version-info
       ${build}/goboard
