@@ -163,28 +163,36 @@ const char* region_holding(const char* p, std::size_t n) {
   return region.base;
 }
 
-// The most that one vmsplice(2) hands over.  The pipe's reader is woken
-// when a call returns, so smaller calls wake it sooner and larger ones
-// cost fewer calls; 64 to 512 KiB measured alike here, and much less or
-// more was slower (bench/sweep).
+// About the most that one vmsplice(2) hands over.  The pipe's reader is
+// woken when a call returns, so smaller calls wake it sooner and larger
+// ones cost fewer calls; 96 and 128 KiB measured fastest here, much less
+// or more was slower (bench/sweep).
 constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
 
-// Splices the n bytes at p into the pipe, kSpliceCall bytes a call, and
-// returns how many went: all of them, unless vmsplice(2) failed, after
-// which it is not tried again.  Every call but the last starts on a page
-// boundary, as p does, so that no page is shared by two pipe buffers.
+// The page size of x86-64 and of most ARM systems.
+constexpr std::size_t kPage = std::size_t{4} << 10;
+
+// Splices the n bytes at p into the pipe and returns how many went: all
+// of them, unless vmsplice(2) failed, after which it is not tried again.
+// The calls are of about equal size, and each starts on a page boundary,
+// as p does: a call that starts inside a page, or one much shorter than
+// the others, measured slower.
 std::size_t splice_stretch(const char* p, std::size_t n) {
+  const std::size_t calls = (n + kSpliceCall - 1) / kSpliceCall;
   std::size_t done = 0;
-  while (done < n) {
-    iovec v = {const_cast<char*>(p + done), std::min(n - done, kSpliceCall)};
-    const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
-    if (moved > 0) {
-      done += static_cast<std::size_t>(moved);
-    } else if (moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      wait_for(STDOUT_FILENO, POLLOUT);
-    } else if (moved < 0 && errno != EINTR) {
-      splicing = false;
-      break;
+  for (std::size_t k = 1; k <= calls; ++k) {
+    const std::size_t end = k == calls ? n : n * k / calls / kPage * kPage;
+    while (done < end) {
+      iovec v = {const_cast<char*>(p + done), end - done};
+      const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
+      if (moved > 0) {
+        done += static_cast<std::size_t>(moved);
+      } else if (moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        wait_for(STDOUT_FILENO, POLLOUT);
+      } else if (moved < 0 && errno != EINTR) {
+        splicing = false;
+        return done;
+      }
     }
   }
   return done;
