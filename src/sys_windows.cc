@@ -88,7 +88,7 @@ std::size_t sys_read(char* buf, std::size_t size) {
 }
 
 void sys_write(const char* p, std::size_t n) {
-  const char* const start = p;
+  if (n == 0) return;
   binary_output();
   while (n > 0) {
     int done =
@@ -97,7 +97,7 @@ void sys_write(const char* p, std::size_t n) {
     p += done;
     n -= static_cast<std::size_t>(done);
   }
-  if (p != start) mid_line = p[-1] != '\n';
+  mid_line = p[-1] != '\n';
 }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {

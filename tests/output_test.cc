@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string read_all(int fd) {
-  std::string s;
-  char buf[1 << 16];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-    s.append(buf, static_cast<std::size_t>(n));
-  return s;
-}
-
 // The state of process pid as /proc shows it: 'S' while it sleeps in a
 // system call, 'Z' once it has exited, '?' if it cannot be read.
 char state_of(int pid) {
@@ -127,9 +119,8 @@ TEST(Diagnostic, SurvivesInterruptedWrites) {
       "2\n5\n", Target::kPipe,
       strace({"-e", "trace=write", "-e", "inject=write:error=EINTR:when=1+2"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out == menu() + to_gbk("请输入你需要的棋盘规格: \n\n"
-                                       "请出入棋盘长度: \n\n"
-                                       "请输入棋盘宽度: "));
+  EXPECT_TRUE(r.out == menu() + dialogue::to_length() + "\n\n" +
+                           to_gbk(text::kWidthPrompt));
   EXPECT_EQ(r.err, "goboard: input ended before the board size was complete\n");
 }
 
@@ -138,24 +129,20 @@ TEST(Diagnostic, SurvivesInterruptedWrites) {
 TEST(Diagnostic, StartsItsOwnLineOnATerminal) {
   int master;
   int slave;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios raw{};
   cfmakeraw(&raw);
-  tcsetattr(slave, TCSANOW, &raw);
+  ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
   const int in = file_with("2\n");
   const int pid = spawn_program(in, slave, slave);
   close(in);
   close(slave);
-  std::string screen;
-  char buf[4096];
-  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
-    screen.append(buf, static_cast<std::size_t>(n));
+  const std::string screen = read_all(master);
   close(master);
   Outcome r;
   wait_program(pid, r);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(screen ==
-              menu() + to_gbk("请输入你需要的棋盘规格: \n\n请出入棋盘长度: ") +
+              menu() + dialogue::to_length() +
                   "\ngoboard: input ended before the board size was complete\n")
       << screen;
 }

@@ -15,11 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
-
-// All that fd holds, read size bytes at a time.  A terminal whose other
-// side has closed says EIO, which ends it as the end of a file would.
-std::string read_all(int fd, std::size_t size = 1 << 16) {
+std::string read_all(int fd, std::size_t size) {
   std::string s;
   std::vector<char> buf(size);
   for (ssize_t n; (n = read(fd, buf.data(), buf.size())) != 0;) {
@@ -29,8 +25,6 @@ std::string read_all(int fd, std::size_t size = 1 << 16) {
   }
   return s;
 }
-
-}  // namespace
 
 std::vector<std::string> program_command() {
   std::vector<std::string> command;
@@ -50,12 +44,16 @@ std::string vmsplice_refusal_unavailable() {
   if (program_prefixed())
     return "goboard runs under GOBOARD_PROGRAM_PREFIX: an emulator's system "
            "calls are not goboard's own, and qemu-user refuses seccomp";
-  // The helper ends with status 77 where it cannot refuse the call.
-  Outcome probe =
-      run_program("", Target::kPipe, {GOBOARD_REFUSE_VMSPLICE, "1"});
-  if (probe.status != 77) return "";
-  return probe.err.empty() ? "refuse_vmsplice cannot refuse vmsplice(2)"
-                           : probe.err;
+  // The helper ends with status 77 where it cannot refuse the call; the
+  // machine's answer is asked for once.
+  static const std::string why = [] {
+    Outcome probe =
+        run_program("", Target::kPipe, {GOBOARD_REFUSE_VMSPLICE, "1"});
+    if (probe.status != 77) return std::string();
+    return probe.err.empty() ? "refuse_vmsplice cannot refuse vmsplice(2)"
+                             : probe.err;
+  }();
+  return why;
 }
 
 int file_with(std::initializer_list<Piece> pieces) {

@@ -53,6 +53,10 @@ using Wrapper = std::vector<std::string>;
 // the program's path.
 std::vector<std::string> program_command();
 
+// All that fd holds, read size bytes at a time.  A terminal whose other
+// side has closed says EIO, which ends it as the end of a file would.
+std::string read_all(int fd, std::size_t size = 1 << 16);
+
 // Whether goboard runs under GOBOARD_PROGRAM_PREFIX.
 bool program_prefixed();
 
