@@ -4,6 +4,7 @@
 #ifndef GOBOARD_BOARD_GLYPHS_H_
 #define GOBOARD_BOARD_GLYPHS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
