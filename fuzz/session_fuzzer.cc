@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::size_t kOutputLimit = 256 * 1024;
 
-void run_menu() { goboard_main(); }
-
 [[noreturn]] void fail(const char* what, std::size_t at) {
   std::fprintf(stderr, "session_fuzzer: %s (at output byte %zu)\n", what, at);
   std::abort();
@@ -170,8 +168,8 @@ const std::string kEnded =
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  Session a = run_session(input, run_menu, {.output_limit = kOutputLimit});
-  Session b = run_session(input, run_menu,
+  Session a = run_session(input, goboard_main, {.output_limit = kOutputLimit});
+  Session b = run_session(input, goboard_main,
                           {.read_size = 7, .output_limit = kOutputLimit});
   if (a.out != b.out || a.status != b.status || a.err != b.err)
     fail("the session depends on how it is read or written", 0);

@@ -41,15 +41,8 @@ struct GridCase {
   std::size_t indent;
 };
 
-GridCase grid_case;
-
-void draw_grid() {
-  put_grid(grid_case.rows, grid_case.columns, grid_case.indent);
-}
-
 std::string drawn(const GridCase& c) {
-  grid_case = c;
-  Session s = run_session("", draw_grid);
+  Session s = run_session("", [&] { put_grid(c.rows, c.columns, c.indent); });
   EXPECT_EQ(s.status, kReturned);
   return s.out;
 }
@@ -94,11 +87,6 @@ TEST(Grid, EverySizeMatchesTheIntersectionRule) {
   }
 }
 
-void default_board_twice() {
-  f1();
-  f1();
-}
-
 TEST(DefaultBoard, MatchesItsTexts) {
   EXPECT_EQ(run_session("", f1).out, default_board());
 }
@@ -113,8 +101,11 @@ TEST(DefaultBoard, HasItsByteCount) {
 }
 
 TEST(DefaultBoard, IsTheSameOnEveryCall) {
-  EXPECT_EQ(run_session("", default_board_twice).out,
-            default_board() + default_board());
+  auto twice = [] {
+    f1();
+    f1();
+  };
+  EXPECT_EQ(run_session("", twice).out, default_board() + default_board());
 }
 
 }  // namespace

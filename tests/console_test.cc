@@ -19,10 +19,9 @@ struct Got {
   bool operator==(const Got&) const = default;
 };
 
-std::vector<Got> reads;
-
-void read_all() {
-  reads.clear();
+// Reads numbers until the input ends, and appends what each read gave to
+// reads.
+void read_to_end(std::vector<Got>& reads) {
   for (;;) {
     std::int32_t v = -12345;
     Read r = read_int(v);
@@ -83,7 +82,9 @@ TEST(ReadInt, CaseTable) {
   for (std::size_t read_size :
        {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
     for (const ReadCase& c : read_cases()) {
-      Session s = run_session(c.input, read_all, {.read_size = read_size});
+      std::vector<Got> reads;
+      Session s = run_session(c.input, [&] { read_to_end(reads); },
+                              {.read_size = read_size});
       EXPECT_EQ(reads, c.expected)
           << "input " << testing::PrintToString(c.input.substr(0, 40))
           << ", reads of " << read_size;

@@ -16,7 +16,9 @@
 
 namespace {
 
-struct Sink {
+// The process in memory that run_session() runs a session in: its
+// standard input, what it has written, and where its end returns to.
+struct Process {
   std::string_view input;
   std::size_t pos;
   bool input_ended;
@@ -25,13 +27,13 @@ struct Sink {
   std::jmp_buf exit;
 };
 
-Sink sink;
+Process process;
 
 void append(const char* p, std::size_t n) {
-  ++sink.session.writes;
-  std::string& out = sink.session.out;
-  if (n > sink.options.output_limit - out.size()) {
-    out.append(p, sink.options.output_limit - out.size());
+  ++process.session.writes;
+  std::string& out = process.session.out;
+  if (n > process.options.output_limit - out.size()) {
+    out.append(p, process.options.output_limit - out.size());
     sys_fail("write error", ENOSPC);
   }
   out.append(p, n);
@@ -40,12 +42,12 @@ void append(const char* p, std::size_t n) {
 }  // namespace
 
 std::size_t sys_read(char* buf, std::size_t size) {
-  if (sink.input_ended) ++sink.session.reads_after_end;
-  std::size_t n =
-      std::min({size, sink.options.read_size, sink.input.size() - sink.pos});
-  std::memcpy(buf, sink.input.data() + sink.pos, n);
-  sink.pos += n;
-  sink.input_ended = n == 0;
+  if (process.input_ended) ++process.session.reads_after_end;
+  std::size_t n = std::min(
+      {size, process.options.read_size, process.input.size() - process.pos});
+  std::memcpy(buf, process.input.data() + process.pos, n);
+  process.pos += n;
+  process.input_ended = n == 0;
   return n;
 }
 
@@ -60,7 +62,7 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
 namespace {
 
 void report(const char* what, int error) {
-  std::string& err = sink.session.err;
+  std::string& err = process.session.err;
   err += "goboard: ";
   err += what;
   if (error != 0) err += std::string(": ") + strerror(error);
@@ -71,27 +73,27 @@ void report(const char* what, int error) {
 
 void sys_fail(const char* what, int error) {
   report(what, error);
-  std::longjmp(sink.exit, 1 + 1);
+  std::longjmp(process.exit, 1 + 1);
 }
 
 void sys_exit(int status, const char* what, int error) {
   if (what != nullptr) report(what, error);
-  std::longjmp(sink.exit, status + 1);
+  std::longjmp(process.exit, status + 1);
 }
 
-Session run_session(std::string_view input, void (*body)(),
+Session run_session(std::string_view input, const std::function<void()>& body,
                     const SessionOptions& options) {
-  sink.input = input;
-  sink.pos = 0;
-  sink.input_ended = false;
-  sink.options = options;
-  sink.session = Session{};
+  process.input = input;
+  process.pos = 0;
+  process.input_ended = false;
+  process.options = options;
+  process.session = Session{};
   console_restart();
-  if (int code = setjmp(sink.exit); code != 0) {
-    sink.session.status = code - 1;
+  if (int code = setjmp(process.exit); code != 0) {
+    process.session.status = code - 1;
   } else {
     body();
     out_flush();
   }
-  return std::move(sink.session);
+  return std::move(process.session);
 }

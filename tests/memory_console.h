@@ -6,6 +6,7 @@
 #define GOBOARD_TESTS_MEMORY_CONSOLE_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ struct Session {
   std::string err;
   int status = kReturned;   // the exit status, or kReturned if body returned
   int reads_after_end = 0;  // reads asked for after one had returned 0
-  int writes = 0;           // writes that reached the sink
+  int writes = 0;           // writes to standard output that were not empty
 };
 
 // goboard's main, which the build renames for the tests and the fuzz
@@ -31,8 +32,10 @@ struct Session {
 int goboard_main();
 
 // Runs body with input on standard input.  If body returns, what it left
-// in the output buffer is written out.
-Session run_session(std::string_view input, void (*body)(),
+// in the output buffer is written out.  The end of the process leaves body
+// at once, by longjmp(): whatever body holds when the console may end the
+// process must need no destructor.
+Session run_session(std::string_view input, const std::function<void()>& body,
                     const SessionOptions& options = {});
 
 #endif  // GOBOARD_TESTS_MEMORY_CONSOLE_H_

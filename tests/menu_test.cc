@@ -9,8 +9,6 @@
 
 namespace {
 
-void run_menu() { goboard_main(); }
-
 // The expected menu against its byte count, counted apart from it.
 TEST(Menu, Is123Bytes) { EXPECT_EQ(menu().size(), 123u); }
 
@@ -44,7 +42,7 @@ TEST(Menu, Sessions) {
   };
   for (std::size_t read_size : {std::size_t{1}, std::size_t{1} << 16}) {
     for (const SessionCase& c : cases) {
-      Session s = run_session(c.input, run_menu, {.read_size = read_size});
+      Session s = run_session(c.input, goboard_main, {.read_size = read_size});
       EXPECT_TRUE(s.out == c.expected) << c.name;
       EXPECT_EQ(s.status, c.status) << c.name;
       EXPECT_EQ(s.reads_after_end, 0) << c.name;
