@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "console_testing.h"
 #include "sys.h"
 
 namespace {
@@ -14,6 +15,10 @@ constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
 struct Output {
   char buf[kOutputBufferSize];
   std::size_t len;
+  // The standing claim, if claimed, is the last claim bytes of buf.  Every
+  // write but a claim ends it.
+  bool claimed;
+  std::size_t claim;
 };
 
 struct Input {
@@ -71,6 +76,7 @@ void discard_line() {
 }  // namespace
 
 void put_text(std::string_view text) {
+  out.claimed = false;
   if (text.size() > kOutputBufferSize - out.len) {
     out_flush();
     if (text.size() > kOutputBufferSize) {
@@ -83,6 +89,7 @@ void put_text(std::string_view text) {
 }
 
 void put_newline() {
+  out.claimed = false;
   if (out.len == kOutputBufferSize) out_flush();
   out.buf[out.len++] = '\n';
 }
@@ -107,18 +114,33 @@ void put_format(std::string_view text,
   put_text(text);
 }
 
-char* out_claim(std::size_t n) {
-  assert(n <= kOutputBufferSize);
+void put_repeated(std::string_view unit, std::uint64_t count) {
+  if (count == 0) return;
+  char* p = out_claim(unit.size());
+  if (p == nullptr) {
+    for (; count > 0; --count) put_text(unit);
+    return;
+  }
+  std::memcpy(p, unit.data(), unit.size());
+  out_repeat_claim(count - 1);
+}
+
+char* out_claim(std::uint64_t n) {
+  out.claimed = false;
+  if (n > kOutputBufferSize) return nullptr;
   if (n > kOutputBufferSize - out.len) out_flush();
   char* p = out.buf + out.len;
-  out.len += n;
+  out.claimed = true;
+  out.claim = static_cast<std::size_t>(n);
+  out.len += out.claim;
   return p;
 }
 
-void out_repeat([[maybe_unused]] const char* claimed, std::size_t n,
-                std::uint64_t count) {
-  assert(n > 0 && claimed + n == out.buf + out.len &&
-         "not the last claim, or written since the claim");
+void out_repeat_claim(std::uint64_t count) {
+  if (!out.claimed) fail("internal error: a repeat without a claim");
+  out.claimed = false;
+  const std::size_t n = out.claim;
+  if (n == 0) return;
   const std::uint64_t copies = count + 1;
   std::size_t start = out.len - n;
   if (copies > (kOutputBufferSize - start) / n && start > 0) {
@@ -141,6 +163,7 @@ void out_repeat([[maybe_unused]] const char* claimed, std::size_t n,
 }
 
 void out_flush() {
+  out.claimed = false;
   sys_write(out.buf, out.len);
   out.len = 0;
 }
@@ -186,6 +209,7 @@ void fail(const char* message) {
 
 void console_restart() {
   out.len = 0;
+  out.claimed = false;
   in.pos = in.end = 0;
   in.ended = false;
 }

@@ -1,11 +1,21 @@
 // The console: buffered writes to standard output, integer reads from
 // standard input, and the end of the process.
 //
-// Output collects in one buffer of fixed size and goes out when the buffer
-// fills, when a read has to wait for input, and when the process ends; a
-// person sees every prompt before typing, and a script that has sent its
-// answers ahead does not pay a system call for each prompt.  A failed write
-// ends the process with status 1.
+// Output collects in one buffer of fixed size, the console's own, and goes
+// out when the buffer fills, when a read has to wait for input, and when
+// the process ends; a person sees every prompt before typing, and a script
+// that has sent its answers ahead does not pay a system call for each
+// prompt.  A failed write ends the process with status 1.
+//
+// What holds between any two calls:
+// - Bytes reach standard output in the order in which they were put, and
+//   none is lost: a write that fails ends the process.
+// - Everything put has been written before a read that may wait.
+// - The only memory of the console's that a caller ever holds is a claim
+//   (out_claim()), and only until its next call into the console.
+// - At most one claim stands: the last bytes put, while nothing else has
+//   been put, flushed or repeated since.  out_repeat_claim() repeats that
+//   claim and no other bytes.
 
 #ifndef GOBOARD_CONSOLE_H_
 #define GOBOARD_CONSOLE_H_
@@ -14,9 +24,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
-
-// The size of the output buffer: the most that out_claim() gives.
-inline constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 
 // Writes text as it is.
 void put_text(std::string_view text);
@@ -32,16 +39,18 @@ void put_newline();
 void put_format(std::string_view text,
                 std::initializer_list<std::int32_t> values);
 
-// Appends n bytes (at most kOutputBufferSize) to the output, for the caller to
-// fill in, and returns where they start.
-char* out_claim(std::size_t n);
+// Writes count copies of unit.
+void put_repeated(std::string_view unit, std::uint64_t count);
 
-// Writes the n bytes at claimed, which out_claim(n) returned, count more
-// times.  Nothing may have been written since that claim.
-void out_repeat(const char* claimed, std::size_t n, std::uint64_t count);
+// Claims the next n bytes of the output, for the caller to fill in before
+// its next call into the console, and returns where they start; or, if n
+// is more than the whole buffer holds, returns nullptr and claims nothing.
+// Any claim that stood before ends.
+char* out_claim(std::uint64_t n);
 
-// Writes out what the buffer holds.
-void out_flush();
+// Writes the standing claim count more times, and ends it.  A repeat with
+// no claim standing is a fault in the program, which ends with status 1.
+void out_repeat_claim(std::uint64_t count);
 
 enum class Read {
   kNumber,      // the value was stored
@@ -62,9 +71,5 @@ enum class Read {
 // Writes out the buffer and closes standard output, then writes
 // "goboard: message" on standard error and ends the process with status 1.
 [[noreturn]] void fail(const char* message);
-
-// Forgets all buffered input and output, for a test that runs several
-// sessions in one process.
-void console_restart();
 
 #endif  // GOBOARD_CONSOLE_H_

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../src/console_testing.h"
 #include "memory_console.h"
 
 namespace {
@@ -16,12 +18,12 @@ namespace {
 struct Got {
   Read read;
   std::int32_t value;
-  bool operator==(const Got&) const = default;
+  bool operator==(const Got &) const = default;
 };
 
 // Reads numbers until the input ends, and appends what each read gave to
 // reads.
-void read_to_end(std::vector<Got>& reads) {
+void read_to_end(std::vector<Got> &reads) {
   for (;;) {
     std::int32_t v = -12345;
     Read r = read_int(v);
@@ -40,7 +42,7 @@ struct ReadCase {
   std::vector<Got> expected;
 };
 
-const std::vector<ReadCase>& read_cases() {
+const std::vector<ReadCase> &read_cases() {
   static const std::vector<ReadCase> cases = {
       // white space
       {"", {kEnd}},
@@ -81,7 +83,7 @@ const std::vector<ReadCase>& read_cases() {
 TEST(ReadInt, CaseTable) {
   for (std::size_t read_size :
        {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
-    for (const ReadCase& c : read_cases()) {
+    for (const ReadCase &c : read_cases()) {
       std::vector<Got> reads;
       Session s = run_session(c.input, [&] { read_to_end(reads); },
                               {.read_size = read_size});
@@ -117,16 +119,26 @@ TEST(Output, IsWrittenBeforeAReadWaits) {
   EXPECT_EQ(typed.writes, 3);
 }
 
-void format_extremes() {
-  put_format("[%d ×%d]", {0, -2147483647 - 1});
-  put_format("%d%d", {2147483647, 7});
-  put_format("no values", {});
+TEST(Output, FormatPutsValuesInDecimal) {
+  Session s = run_session("", [] {
+    put_format("[%d ×%d]", {0, -2147483647 - 1});
+    put_format("%d%d", {2147483647, 7});
+    put_format("no values", {});
+  });
+  EXPECT_EQ(s.out, "[0 ×-2147483648]21474836477no values");
 }
 
-TEST(Output, FormatPutsValuesInDecimal) {
-  EXPECT_EQ(run_session("", format_extremes).out,
-            "[0 ×-2147483648]21474836477no values");
+#ifndef NDEBUG
+TEST(OutputDeathTest, FormatMisuseIsCaught) {
+  EXPECT_DEATH(run_session("", [] { put_format("%d and %d", {1}); }),
+               "without a value");
+  EXPECT_DEATH(run_session("",
+                           [] {
+                             put_format("%d", {1, 2});
+                           }),
+               "without a %d");
 }
+#endif
 
 void write_and_quit() {
   for (int i = 0; i < 1000; ++i) put_line("0123456789");
@@ -142,59 +154,161 @@ TEST(Output, AFailedWriteEndsWithStatusOne) {
   }
 }
 
-// A claim repeated within the buffer, and far past it.
-void claim_and_repeat() {
-  char* line = out_claim(3);
-  std::memcpy(line, "ab\n", 3);
-  out_repeat(line, 3, 2);
-  put_text("|");
-  char* x = out_claim(1);
-  std::memcpy(x, "x", 1);
-  out_repeat(x, 1, 70000);
-  put_text("|");
+// Claims bytes and fills them in.
+void claim(std::string_view bytes) {
+  char *p = out_claim(bytes.size());
+  ASSERT_NE(p, nullptr);
+  std::memcpy(p, bytes.data(), bytes.size());
 }
 
-TEST(Output, RepeatWritesTheClaimOverAndOver) {
-  EXPECT_EQ(run_session("", claim_and_repeat).out,
-            "ab\nab\nab\n|" + std::string(70001, 'x') + "|");
+// A unit of the whole buffer's size, unlike itself at every shift.
+std::string whole_buffer() {
+  std::string s(kOutputBufferSize, 'w');
+  s.front() = '<';
+  s.back() = '>';
+  return s;
 }
 
-// A repeat is of the last claim, and only while nothing has been written
-// after it; misuse stops a debug build at once.
-#ifndef NDEBUG
-void repeat_after_a_write() {
-  char* x = out_claim(1);
-  *x = 'x';
-  put_text("y");
-  out_repeat(x, 1, 1);
+std::string copies(std::string_view unit, std::size_t count) {
+  std::string s;
+  for (; count > 0; --count) s += unit;
+  return s;
 }
 
-void repeat_a_repeat() {
-  char* x = out_claim(1);
-  *x = 'x';
-  out_repeat(x, 1, 1);
-  out_repeat(x, 1, 1);
+struct OutputCase {
+  const char *name;
+  std::function<void()> body;
+  std::string expected;
+};
+
+// Repeats of a claim within the buffer and past it, from a buffer that is
+// empty and from one that holds text, and repeated units.
+TEST(Output, RepeatsWriteTheClaimOverAndOver) {
+  constexpr std::size_t kPast = 3 * kOutputBufferSize + 5;
+  const std::string whole = whole_buffer();
+  const OutputCase cases[] = {
+      {"within the buffer",
+       [] {
+         claim("ab\n");
+         out_repeat_claim(2);
+       },
+       "ab\nab\nab\n"},
+      {"a count of 0",
+       [] {
+         claim("ab");
+         out_repeat_claim(0);
+         put_text("|");
+       },
+       "ab|"},
+      {"past the buffer",
+       [] {
+         claim("x");
+         out_repeat_claim(kPast - 1);
+         put_text("|");
+       },
+       std::string(kPast, 'x') + "|"},
+      {"past the buffer, after text",
+       [] {
+         put_text("head");
+         claim("abc");
+         out_repeat_claim(kOutputBufferSize);
+       },
+       "head" + copies("abc", kOutputBufferSize + 1)},
+      {"the whole buffer, after text",
+       [&] {
+         put_text("head");
+         claim(whole);
+         out_repeat_claim(2);
+       },
+       "head" + whole + whole + whole},
+      {"the last of two claims",
+       [] {
+         claim("x");
+         claim("y");
+         out_repeat_claim(2);
+       },
+       "xyyy"},
+      {"a claim of 0 bytes",
+       [] {
+         put_text("a");
+         ASSERT_NE(out_claim(0), nullptr);
+         out_repeat_claim(5);
+         put_text("b");
+       },
+       "ab"},
+      {"a unit", [] { put_repeated("ab", 3); }, "ababab"},
+      {"a unit 0 times", [] { put_repeated("ab", 0); }, ""},
+      {"an empty unit", [] { put_repeated("", 5); }, ""},
+      {"a unit longer than the buffer", [&] { put_repeated(whole + "!", 2); },
+       whole + "!" + whole + "!"},
+  };
+  for (const OutputCase &c : cases) {
+    Session s = run_session("", c.body);
+    EXPECT_EQ(s.status, kReturned) << c.name;
+    EXPECT_EQ(s.out.size(), c.expected.size()) << c.name;
+    EXPECT_TRUE(s.out == c.expected) << c.name;
+  }
 }
 
-void repeat_an_earlier_claim() {
-  char* x = out_claim(1);
-  *x = 'x';
-  char* y = out_claim(1);
-  *y = 'y';
-  out_repeat(x, 1, 1);
+TEST(Output, AClaimLongerThanTheBufferIsRefused) {
+  Session s = run_session("", [] {
+    put_text("a");
+    EXPECT_EQ(out_claim(kOutputBufferSize + 1), nullptr);
+    EXPECT_EQ(out_claim(std::uint64_t{1} << 40), nullptr);
+    put_text("b");
+  });
+  EXPECT_EQ(s.out, "ab");
 }
 
-void format_without_a_value() { put_format("%d and %d", {1}); }
-
-void format_with_a_value_too_many() { put_format("%d", {1, 2}); }
-
-TEST(OutputDeathTest, MisuseIsCaught) {
-  EXPECT_DEATH(run_session("", repeat_after_a_write), "written since");
-  EXPECT_DEATH(run_session("", repeat_a_repeat), "written since");
-  EXPECT_DEATH(run_session("", repeat_an_earlier_claim), "not the last claim");
-  EXPECT_DEATH(run_session("", format_without_a_value), "without a value");
-  EXPECT_DEATH(run_session("", format_with_a_value_too_many), "without a %d");
+// A repeat is of the standing claim; with none, the program has a fault,
+// and it ends with what it had written before.
+TEST(Output, ARepeatWithoutAClaimEndsWithStatusOne) {
+  const OutputCase cases[] = {
+      {"no claim", [] { out_repeat_claim(1); }, ""},
+      {"text after the claim",
+       [] {
+         claim("x");
+         put_text("y");
+         out_repeat_claim(1);
+       },
+       "xy"},
+      {"a newline after the claim",
+       [] {
+         claim("x");
+         put_newline();
+         out_repeat_claim(1);
+       },
+       "x\n"},
+      {"a read that waited after the claim",
+       [] {
+         claim("x");
+         std::int32_t v;
+         (void)read_int(v);
+         out_repeat_claim(1);
+       },
+       "x"},
+      {"a repeat already",
+       [] {
+         claim("x");
+         out_repeat_claim(1);
+         out_repeat_claim(1);
+       },
+       "xx"},
+      {"a refused claim",
+       [] {
+         claim("x");
+         (void)out_claim(kOutputBufferSize + 1);
+         out_repeat_claim(1);
+       },
+       "x"},
+  };
+  for (const OutputCase &c : cases) {
+    Session s = run_session("1\n", c.body);
+    EXPECT_EQ(s.status, 1) << c.name;
+    EXPECT_EQ(s.err, "goboard: internal error: a repeat without a claim\n")
+        << c.name;
+    EXPECT_EQ(s.out, c.expected) << c.name;
+  }
 }
-#endif
 
 }  // namespace

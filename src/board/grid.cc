@@ -26,15 +26,12 @@ void fill_row(char* p, RowClass row, std::uint32_t columns,
   p[columns * kGlyphSize] = '\n';
 }
 
-// Writes a row too long for the output buffer, its inner glyphs as one
-// run.
+// Writes a row piece by piece, its inner glyphs as one run: the way for a
+// row too long for the console to hold.
 void put_long_row(RowClass row, std::uint32_t columns, std::size_t indent) {
-  const std::uint32_t inner = columns - 2;
-  std::memset(out_claim(indent), ' ', indent);
+  put_repeated(" ", indent);
   put_text(glyph(row, kLeft));
-  char* first = out_claim(kGlyphSize);
-  copy_glyph(first, row, kInner);
-  out_repeat(first, kGlyphSize, inner - 1);
+  put_repeated(glyph(row, kInner), columns - 2);
   put_text(glyph(row, kRight));
   put_newline();
 }
@@ -43,21 +40,20 @@ void put_long_row(RowClass row, std::uint32_t columns, std::size_t indent) {
 
 void put_grid(std::uint32_t rows, std::uint32_t columns, std::size_t indent) {
   const std::uint32_t last = rows - 1;
-  if (columns > (kOutputBufferSize - indent - 1) / kGlyphSize) {
+  const std::uint64_t row_size =
+      indent + kGlyphSize * std::uint64_t{columns} + 1;
+  char* top = out_claim(row_size);
+  if (top == nullptr) {
     for (std::uint32_t r = 0; r < rows; ++r)
       put_long_row(row_class(r, last), columns, indent);
     return;
   }
-  // The row fits the output buffer, so its size fits a size_t.  The rows
-  // of one class are all alike: the first is built, the others are copies
-  // of it.
-  const std::size_t row_size = indent + kGlyphSize * columns + 1;
-  auto put_rows = [&](RowClass row, std::uint32_t count) {
-    char* first = out_claim(row_size);
-    fill_row(first, row, columns, indent);
-    out_repeat(first, row_size, count - 1);
-  };
-  put_rows(row_class(0, last), 1);
-  if (rows > 2) put_rows(row_class(1, last), rows - 2);
-  put_rows(row_class(last, last), 1);
+  // The console holds a row, so each row is built in place, and the middle
+  // rows after the first are copies of it.
+  fill_row(top, row_class(0, last), columns, indent);
+  if (rows > 2) {
+    fill_row(out_claim(row_size), row_class(1, last), columns, indent);
+    out_repeat_claim(rows - 3);
+  }
+  fill_row(out_claim(row_size), row_class(last, last), columns, indent);
 }
