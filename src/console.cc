@@ -1,7 +1,6 @@
 #include "console.h"
 
 #include <algorithm>
-#include <cassert>
 #include <charconv>
 #include <cstring>
 
@@ -99,18 +98,15 @@ void put_line(std::string_view text) {
   put_newline();
 }
 
-void put_format(std::string_view text,
-                std::initializer_list<std::int32_t> values) {
-  const std::int32_t* value = values.begin();
+void console_internal::put_formatted(std::string_view text,
+                                     const std::int32_t* values) {
   for (std::size_t at; (at = text.find("%d")) != std::string_view::npos;) {
-    assert(value != values.end() && "a %d without a value");
     put_text(text.substr(0, at));
     text.remove_prefix(at + 2);
     char digits[16];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *value++);
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *values++);
     put_text({digits, static_cast<std::size_t>(end - digits)});
   }
-  assert(value == values.end() && "a value without a %d");
   put_text(text);
 }
 

@@ -22,8 +22,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
+#include <type_traits>
 
 // Writes text as it is.
 void put_text(std::string_view text);
@@ -34,10 +34,23 @@ void put_line(std::string_view text);
 // Writes a newline.
 void put_newline();
 
-// Writes text with each "%d" in it replaced by the next of values, in
-// decimal.  There must be one value for each "%d".
-void put_format(std::string_view text,
-                std::initializer_list<std::int32_t> values);
+// A constant text for put_format() with one "%d" for each of kValues
+// values.  The "%d"s are counted when the program is compiled, and a
+// count other than kValues stops the compilation.
+template <std::size_t kValues>
+struct Format {
+  // Implicit, so that a constant text is passed as it is.
+  consteval Format(std::string_view format);
+  consteval Format(const char* format) : Format(std::string_view(format)) {}
+
+  std::string_view text;
+};
+
+// Writes format's text with each "%d" in it replaced by the next of
+// values, in decimal: put_format(kHeader, {length, width}).
+template <std::size_t kValues>
+void put_format(std::type_identity_t<Format<kValues>> format,
+                const std::int32_t (&values)[kValues]);
 
 // Writes count copies of unit.
 void put_repeated(std::string_view unit, std::uint64_t count);
@@ -71,5 +84,38 @@ enum class Read {
 // Writes out the buffer and closes standard output, then writes
 // "goboard: message" on standard error and ends the process with status 1.
 [[noreturn]] void fail(const char* message);
+
+// -----------------------------------------------------------------------------
+// Implementation details follow; nothing below is for the program's use.
+// -----------------------------------------------------------------------------
+
+namespace console_internal {
+
+// Calling this from a constant expression stops the compilation: it is how
+// Format reports a text whose "%d"s and values differ in number.  Left
+// undefined, it makes any call at run time a link error.
+void count_of_d_differs_from_count_of_values();
+
+// put_format() for a text with as many values as it has "%d"s.
+void put_formatted(std::string_view text, const std::int32_t* values);
+
+}  // namespace console_internal
+
+template <std::size_t kValues>
+consteval Format<kValues>::Format(std::string_view format) : text(format) {
+  // By hand, not by find(): GCC 12 under its sanitizers cannot evaluate
+  // find() on a constant text while it compiles.
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 1 < format.size(); ++i)
+    if (format[i] == '%' && format[i + 1] == 'd') ++count;
+  if (count != kValues)
+    console_internal::count_of_d_differs_from_count_of_values();
+}
+
+template <std::size_t kValues>
+void put_format(std::type_identity_t<Format<kValues>> format,
+                const std::int32_t (&values)[kValues]) {
+  console_internal::put_formatted(format.text, values);
+}
 
 #endif  // GOBOARD_CONSOLE_H_

@@ -123,22 +123,10 @@ TEST(Output, FormatPutsValuesInDecimal) {
   Session s = run_session("", [] {
     put_format("[%d ×%d]", {0, -2147483647 - 1});
     put_format("%d%d", {2147483647, 7});
-    put_format("no values", {});
+    put_format("%d", {-5});
   });
-  EXPECT_EQ(s.out, "[0 ×-2147483648]21474836477no values");
+  EXPECT_EQ(s.out, "[0 ×-2147483648]21474836477-5");
 }
-
-#ifndef NDEBUG
-TEST(OutputDeathTest, FormatMisuseIsCaught) {
-  EXPECT_DEATH(run_session("", [] { put_format("%d and %d", {1}); }),
-               "without a value");
-  EXPECT_DEATH(run_session("",
-                           [] {
-                             put_format("%d", {1, 2});
-                           }),
-               "without a %d");
-}
-#endif
 
 void write_and_quit() {
   for (int i = 0; i < 1000; ++i) put_line("0123456789");
