@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -175,9 +176,12 @@ TEST(Fault, HugeLinesTakeNoMoreMemory) {
 }
 
 // Runs a session whose answers arrive slowly and whose output is read
-// slowly, on pipes that are non-blocking on goboard's side or not.
-// Returns what goboard wrote, and fills run.
-std::string paced_session(bool nonblocking, Outcome& run) {
+// with one long pause, on pipes that are non-blocking on goboard's side or
+// not.  The pause comes once the first megabyte is read, inside a board of
+// 6 MB: goboard, with megabytes still to write, meets the pipe full within
+// a few milliseconds and must wait through the rest of it.  Returns what
+// goboard wrote, and fills run.
+std::string paced_session(bool nonblocking, double pause, Outcome& run) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
@@ -196,13 +200,15 @@ std::string paced_session(bool nonblocking, Outcome& run) {
     }
     close(fd);
   });
-  // A pause after every read lets the pipe fill, so that goboard's writes
-  // find it full.
   std::string got;
   char buf[8192];
+  bool paused = false;
   for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
     got.append(buf, static_cast<std::size_t>(n));
-    usleep(100);
+    if (!paused && got.size() > (1u << 20)) {
+      usleep(static_cast<useconds_t>(pause * 1e6));
+      paused = true;
+    }
   }
   typist.join();
   close(out[0]);
@@ -217,17 +223,20 @@ TEST(Fault, NonBlockingInputAndOutputLoseNothing) {
                                default_board() + menu() +
                                dialogue::board(3000, 500) + menu();
   Outcome blocking;
-  EXPECT_TRUE(paced_session(false, blocking) == expected);
+  EXPECT_TRUE(paced_session(false, 0.3, blocking) == expected);
+  // The run waits close to a second for its answers, and through the
+  // reader's pause for room in the pipe.  Spinning through either would
+  // cost about as much processor time; waiting costs what the same run on
+  // blocking descriptors costs.  The bound is five times that, and 50 ms
+  // more for the clock's grain.  The pause is made long enough that a spin
+  // through it alone would pass the bound twice over.
+  const double bound = 5 * blocking.cpu_seconds + 0.05;
   Outcome r;
-  std::string got = paced_session(true, r);
+  std::string got = paced_session(true, std::max(0.3, 2 * bound), r);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
-  // The run waits close to a second for its answers.  Spinning through
-  // that would cost about as much processor time; waiting costs what the
-  // same run on blocking descriptors costs.  The bound is five times that,
-  // and 50 ms more for the clock's grain.
-  EXPECT_LT(r.cpu_seconds, 5 * blocking.cpu_seconds + 0.05)
+  EXPECT_LT(r.cpu_seconds, bound)
       << "blocking: " << blocking.cpu_seconds << " s";
 }
 
