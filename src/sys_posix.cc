@@ -131,12 +131,15 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
   }
 }
 
-// Whether fd is a terminal that has hung up, as poll(2) says.  A read
-// that was waiting on it then fails with EIO, where a later one would find
-// the end of the input.
-bool hung_up(int fd) {
-  pollfd p = {fd, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+// Whether a read of standard input that failed with error found no input
+// rather than a broken one: there is no standard input at all, or it is a
+// terminal that has hung up, which shells take for the end of the input.
+// A read that was waiting on the terminal then fails with EIO, where a
+// later one would find the end of the input, and poll(2) says POLLHUP.
+bool input_gone(int error) {
+  if (error == EBADF) return fcntl(STDIN_FILENO, F_GETFL) < 0;
+  pollfd p = {STDIN_FILENO, POLLIN, 0};
+  return error == EIO && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
 }
 
 }  // namespace
@@ -154,10 +157,8 @@ std::size_t sys_read(char* buf, std::size_t size) {
     const int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK)
       wait_for(STDIN_FILENO, POLLIN);
-    else if (error == EBADF && fcntl(STDIN_FILENO, F_GETFL) < 0)
-      return 0;  // no standard input at all, which is no input
-    else if (error == EIO && hung_up(STDIN_FILENO))
-      return 0;  // a terminal's hang-up ends the input, as shells take it
+    else if (input_gone(error))
+      return 0;
     else if (error != EINTR)
       sys_exit(1, "read error", error);
   }
