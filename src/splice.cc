@@ -95,9 +95,9 @@ constexpr std::size_t kPage = std::size_t{4} << 10;
 
 // How many calls in a row may fail with EINTR or EAGAIN, each after
 // poll(2) said that the pipe had room, before that is taken as a refusal.
-// A pipe with room takes at least a page, so a real pipe never fails more
-// than once in a row; a sandbox that fails every call would be retried
-// for ever.
+// A pipe with room takes at least a page, and goboard catches no signals,
+// so a real pipe hardly ever fails twice in a row; a sandbox that fails
+// every call so would otherwise be retried for ever.
 constexpr int kMostStalls = 8;
 
 // Splices the n bytes at p into the pipe and returns how many went: all

@@ -75,11 +75,11 @@ std::size_t sys_read(char* buf, std::size_t size) {
   sys_exit(1, "read error", error);
 }
 
-// WriteFile() is called directly because the C runtime's _write() takes a
-// short write for a failure, with no error of the system's to say why: a
-// pipe whose reader goes while a write waits then showed as "Invalid
-// argument".  The rest of a short write is written again, and the call
-// after it says what is wrong.
+// WriteFile() is called directly because the C runtime's _write() may
+// take a short write for a failure with no error of the system's to say
+// why, as Wine's does when a pipe's reader goes while a write waits for
+// room: goboard then said "Invalid argument".  The rest of a short write
+// is written again, and the call after it says what is wrong.
 void sys_write(const char* p, std::size_t n) {
   if (n == 0) return;
   HANDLE out = handle_of(1);
