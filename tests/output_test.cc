@@ -155,6 +155,8 @@ TEST(Interrupted, CallsAreResumed) {
     Wrapper interrupted =
         strace({"-e", std::string("trace=") + c.calls, "-e",
                 std::string("inject=") + c.calls + ":error=EINTR:when=1+2"});
+    // Reads are interrupted on standard input alone: the loader gives up
+    // on a program whose read of a library is interrupted.
     if (std::string(c.calls) == "read")
       interrupted.insert(interrupted.begin() + 1, {"-P", path});
     Outcome r = run_program_from(in, Target::kPipe, interrupted);

@@ -158,6 +158,10 @@ Outcome run_program_until(std::string_view input, std::size_t bytes,
   return run;
 }
 
+namespace {
+
+// The state of process pid as /proc shows it: 'S' while it sleeps in a
+// system call, 'Z' once it has exited, '?' if it cannot be read.
 char process_state(int pid) {
   const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(),
                       O_RDONLY | O_CLOEXEC);
@@ -168,6 +172,8 @@ char process_state(int pid) {
   return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2]
                                                                : '?';
 }
+
+}  // namespace
 
 bool wait_until_asleep(int pid) {
   for (int waited = 0; waited < 20000; ++waited) {

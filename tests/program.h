@@ -122,10 +122,6 @@ Outcome run_program_on(Stdio stdio, const Wrapper& wrapper = {},
                        std::size_t read_size = 1 << 16,
                        const std::function<void(int pid)>& started = {});
 
-// The state of process pid as /proc shows it: 'S' while it sleeps in a
-// system call, 'Z' once it has exited, '?' if it cannot be read.
-char process_state(int pid);
-
 // Waits until process pid sleeps, in a system call that waits, or has
 // exited; false if it does neither within 20 s.
 bool wait_until_asleep(int pid);
