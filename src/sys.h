@@ -22,7 +22,9 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times);
 
 // Writes the line "goboard: what" to standard error, with the text of
 // errno value error after it unless that is 0, and ends the process with
-// status 1.  For a failed write: standard output is not closed.
+// status 1.  Where standard output left a line open on the terminal that
+// standard error shares, a newline ends it first.  For a failed write:
+// standard output is not closed.
 [[noreturn]] void sys_fail(const char* what, int error);
 
 // Closes standard output and ends the process with status, after the line

@@ -1,10 +1,11 @@
 // The console's system services on POSIX systems.  Repeated output goes
-// into a pipe by vmsplice(2) on Linux, which hands the reader the pages
-// themselves, and anywhere else by writev(2) of many copies a call.
+// into a pipe by vmsplice(2) on Linux (splice.cc), and anywhere else by
+// writev(2) of many copies a call.
+
+#include "sys_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -13,73 +14,67 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "sys.h"
-
-// vmsplice(2) is Linux's own; GOBOARD_NO_VMSPLICE builds the portable path
-// on Linux too, for testing it.
-#if defined(__linux__) && !defined(GOBOARD_NO_VMSPLICE)
-#define GOBOARD_VMSPLICE 1
-#else
-#define GOBOARD_VMSPLICE 0
-#endif
+#include "sys_platform.h"
 
 namespace {
 
-// Whether the last byte written to standard output was not a newline, so
-// that a diagnostic on the same terminal would start in mid-line.
-bool mid_line = false;
+// The most bytes that one writev(2) to standard output carries.  A socket
+// that keeps to messages fails a call larger than its send buffer with
+// EMSGSIZE, which means "write less": the calls are then halved until they
+// fit, and only a call of kSmallestCall bytes or less that still fails is
+// an error.
+std::size_t call_limit = SIZE_MAX;
+constexpr std::size_t kSmallestCall = 512;
 
-// Writes "goboard: what", the text of errno value error unless it is 0,
-// and a newline to standard error in one write(2), so that goboards
-// sharing a standard error never mix their lines.  A line that standard
-// output left open on a terminal is ended first, as shells do.
-void report(const char* what, int error) {
-  char line[512];
-  const bool own_line = mid_line && isatty(STDERR_FILENO) != 0;
-  const int length = std::snprintf(
-      line, sizeof line, "%sgoboard: %s%s%s\n", own_line ? "\n" : "", what,
-      error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
-  std::size_t left =
-      std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof line - 1);
-  const char* p = line;
-  while (left > 0) {
-    const ssize_t done = write(STDERR_FILENO, p, left);
-    if (done >= 0) {
-      p += done;
-      left -= static_cast<std::size_t>(done);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd ready = {STDERR_FILENO, POLLOUT, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
-    } else if (errno != EINTR) {
-      return;  // there is nowhere left to say it
-    }
-  }
+// How many of the count entries at iov one call takes: as many whole ones
+// as call_limit allows, or else part of the first, whose length is then
+// cut to call_limit and the rest returned in *cut.
+int entries_within_limit(iovec* iov, int count, std::size_t* cut) {
+  *cut = 0;
+  if (call_limit == SIZE_MAX) return count;
+  int take = 0;
+  for (std::size_t bytes = 0;
+       take < count && iov[take].iov_len <= call_limit - bytes; ++take)
+    bytes += iov[take].iov_len;
+  if (take > 0) return take;
+  *cut = iov->iov_len - call_limit;
+  iov->iov_len = call_limit;
+  return 1;
 }
 
-// Waits until fd is ready for events, for descriptors that the caller made
-// non-blocking.
-void wait_for(int fd, short events) {
-  pollfd ready = {fd, events, 0};
-  while (poll(&ready, 1, -1) < 0)
-    if (errno != EINTR) sys_fail("poll", errno);
+// Halves call_limit below the size of the call at iov that failed with
+// EMSGSIZE, and returns false if that call was already as small as calls
+// go.
+bool write_less(const iovec* iov, int count) {
+  std::size_t n = 0;
+  for (int i = 0; i < count; ++i) n += iov[i].iov_len;
+  if (n <= kSmallestCall) return false;
+  call_limit = n / 2;
+  return true;
 }
 
 // Writes all that iov describes to standard output.  Resumes after short
 // writes and interruptions, and waits out a full non-blocking output.
 void write_all(iovec* iov, int count) {
   while (count > 0) {
-    const ssize_t done = writev(STDOUT_FILENO, iov, count);
+    std::size_t cut;
+    const int take = entries_within_limit(iov, count, &cut);
+    const ssize_t done = writev(STDOUT_FILENO, iov, take);
+    const int error = errno;
+    const bool less = done < 0 && error == EMSGSIZE && write_less(iov, take);
+    iov->iov_len += cut;
     if (done < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK)
+      if (error == EAGAIN || error == EWOULDBLOCK)
         wait_for(STDOUT_FILENO, POLLOUT);
-      else if (errno != EINTR)
-        sys_fail("write error", errno);
+      else if (!less && error != EINTR)
+        sys_fail("write error", error);
       continue;
     }
+    // A call that takes nothing would take nothing again; as from a device
+    // with no room left, there is no other way to write.
+    if (done == 0) sys_fail("write error", ENOSPC);
     auto left = static_cast<std::size_t>(done);
     for (; count > 0 && left >= iov->iov_len; ++iov, --count)
       left -= iov->iov_len;
@@ -91,160 +86,42 @@ void write_all(iovec* iov, int count) {
 }
 
 // What standard output is, as far as the way to write to it goes.
-enum class Sink { kUnknown, kPipe, kFile, kOther };
+enum class OutputKind { kUnknown, kPipe, kFile, kOther };
 
 // A pipe opened with O_DIRECT passes packets, and a read that ends inside
 // one drops the rest of it; pages handed over by vmsplice(2) do not keep
 // to packets, so such a pipe is written like anything else.
-Sink find_sink() {
+OutputKind find_output_kind() {
   struct stat st {};
-  if (fstat(STDOUT_FILENO, &st) != 0) return Sink::kOther;
-  if (S_ISREG(st.st_mode)) return Sink::kFile;
+  if (fstat(STDOUT_FILENO, &st) != 0) return OutputKind::kOther;
+  if (S_ISREG(st.st_mode)) return OutputKind::kFile;
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
 #ifdef O_DIRECT
-  if (flags >= 0 && (flags & O_DIRECT) != 0) return Sink::kOther;
+  if (flags >= 0 && (flags & O_DIRECT) != 0) return OutputKind::kOther;
 #endif
-  return S_ISFIFO(st.st_mode) && flags >= 0 ? Sink::kPipe : Sink::kOther;
+  return S_ISFIFO(st.st_mode) && flags >= 0 ? OutputKind::kPipe
+                                            : OutputKind::kOther;
 }
 
-Sink sink = Sink::kUnknown;
-
-#if GOBOARD_VMSPLICE
-
-// Whether vmsplice(2) is still to be tried.  A sandbox may refuse it, with
-// any errno, while allowing writev(2); then writev(2) carries on, and
-// reports whatever is really wrong with the output.
-bool splicing = true;
-
-// Whether the pipe has been asked to grow, which splicing starts with.
-bool pipe_resized = false;
-
-// The pages that a stretch is spliced from: one huge page, aligned to its
-// size, or 512 small ones where there are no huge pages.  The pipe's
-// reader may see them long after vmsplice(2) returns, so once filled they
-// are never written again: another stretch gets fresh pages, and the old
-// ones live on in the pipe, which holds its own references, until they
-// are read.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-struct Region {
-  char* base;
-  std::size_t size;
-};
-
-Region region;
-
-char* map_huge_page() {
-  void* m = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) return nullptr;
-  char* start = static_cast<char*>(m);
-  const std::size_t head =
-      (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) %
-      kHugePage;
-  if (head > 0) munmap(start, head);
-  munmap(start + head + kHugePage, kHugePage - head);
-#ifdef MADV_HUGEPAGE
-  // One huge page instead of 512 small ones spares the kernel a reference
-  // count per page on both sides of the pipe.
-  madvise(start + head, kHugePage, MADV_HUGEPAGE);
-#endif
-  return start + head;
-}
-
-// The n bytes at p in pages of their own, or nullptr if none can be had.
-const char* region_holding(const char* p, std::size_t n) {
-  if (region.base != nullptr && region.size == n &&
-      std::memcmp(region.base, p, n) == 0)
-    return region.base;
-  if (region.base != nullptr) munmap(region.base, kHugePage);
-  region = {map_huge_page(), n};
-  if (region.base != nullptr) std::memcpy(region.base, p, n);
-  return region.base;
-}
-
-// About the most that one vmsplice(2) hands over.  The pipe's reader is
-// woken when a call returns, so smaller calls wake it sooner and larger
-// ones cost fewer calls; 96 and 128 KiB measured fastest here, much less
-// or more was slower (bench/sweep).
-constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
-
-// The page size of x86-64 and of most ARM systems.
-constexpr std::size_t kPage = std::size_t{4} << 10;
-
-// Splices the n bytes at p into the pipe and returns how many went: all
-// of them, unless vmsplice(2) failed, after which it is not tried again.
-// The calls are of about equal size, and each starts on a page boundary,
-// as p does: a call that starts inside a page, or one much shorter than
-// the others, measured slower.
-std::size_t splice_stretch(const char* p, std::size_t n) {
-  const std::size_t calls = (n + kSpliceCall - 1) / kSpliceCall;
-  std::size_t done = 0;
-  for (std::size_t k = 1; k <= calls; ++k) {
-    const std::size_t end = k == calls ? n : n * k / calls / kPage * kPage;
-    while (done < end) {
-      iovec v = {const_cast<char*>(p + done), end - done};
-      const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
-      if (moved > 0) {
-        done += static_cast<std::size_t>(moved);
-      } else if (moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        wait_for(STDOUT_FILENO, POLLOUT);
-      } else if (moved < 0 && errno != EINTR) {
-        splicing = false;
-        return done;
-      }
-    }
-  }
-  return done;
-}
-
-// Splices times copies of the n bytes at p into the pipe, and returns how
-// many copies are left for writev(2): none, unless vmsplice(2) failed or
-// no pages could be had.
-std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times) {
-  if (!splicing || n > kHugePage) return times;
-  const char* pages = region_holding(p, n);
-  if (pages == nullptr) return times;
-  if (!pipe_resized) {
-    // The largest pipe that an unprivileged process may ask for: the
-    // reader then finds more waiting at each wake-up, several times as
-    // much as in a pipe of the default size.  A smaller one works too.
-    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
-    pipe_resized = true;
-  }
-  for (; times > 0; --times) {
-    const std::size_t done = splice_stretch(pages, n);
-    if (done < n) {
-      sys_write(pages + done, n - done);
-      return times - 1;
-    }
-  }
-  return 0;
-}
-
-#else
-
-// Without vmsplice(2) every copy is written.
-std::uint64_t splice_copies(const char* /*p*/, std::size_t /*n*/,
-                            std::uint64_t times) {
-  return times;
-}
-
-#endif
+OutputKind output_kind = OutputKind::kUnknown;
 
 // Copies of one stretch, as one writev(2) takes them; static, since a
 // small stack must hold no arrays of this size.
 iovec copies[IOV_MAX];
 
-// Writes times copies of the n bytes at p by writev(2).  Into a regular
-// file, calls of about 4 MiB measured fastest, a tenth faster than 1 MiB;
-// calls of 8 MiB and more were much slower (bench/sweep).  Elsewhere a
-// call takes as many copies as writev(2) allows.
+// Into a regular file, calls of about 4 MiB measured fastest, a tenth
+// faster than 1 MiB; calls of 8 MiB and more were much slower
+// (bench/sweep).
+constexpr std::size_t kFileCall = std::size_t{4} << 20;
+
+// Writes times copies of the n bytes at p by writev(2): into a regular
+// file about kFileCall bytes a call, and elsewhere as many copies a call
+// as writev(2) allows.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
-  constexpr std::size_t kFileCall = std::size_t{4} << 20;
   const std::uint64_t per_call =
-      sink == Sink::kFile ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
-                          : IOV_MAX;
+      output_kind == OutputKind::kFile
+          ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
+          : IOV_MAX;
   while (times > 0) {
     const auto count = static_cast<int>(std::min(times, per_call));
     // write_all() moves the start of the copy that a short write cut.
@@ -254,7 +131,24 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
   }
 }
 
+// Whether a read of standard input that failed with error found no input
+// rather than a broken one: there is no standard input at all, or it is a
+// terminal that has hung up, which shells take for the end of the input.
+// A read that was waiting on the terminal then fails with EIO, where a
+// later one would find the end of the input, and poll(2) says POLLHUP.
+bool input_gone(int error) {
+  if (error == EBADF) return fcntl(STDIN_FILENO, F_GETFL) < 0;
+  pollfd p = {STDIN_FILENO, POLLIN, 0};
+  return error == EIO && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+}
+
 }  // namespace
+
+void wait_for(int fd, short events) {
+  pollfd ready = {fd, events, 0};
+  while (poll(&ready, 1, -1) < 0)
+    if (errno != EINTR) sys_fail("poll", errno);
+}
 
 std::size_t sys_read(char* buf, std::size_t size) {
   for (;;) {
@@ -263,8 +157,8 @@ std::size_t sys_read(char* buf, std::size_t size) {
     const int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK)
       wait_for(STDIN_FILENO, POLLIN);
-    else if (error == EBADF && fcntl(STDIN_FILENO, F_GETFL) < 0)
-      return 0;  // no standard input at all, which is no input
+    else if (input_gone(error))
+      return 0;
     else if (error != EINTR)
       sys_exit(1, "read error", error);
   }
@@ -274,25 +168,44 @@ void sys_write(const char* p, std::size_t n) {
   if (n == 0) return;
   iovec v = {const_cast<char*>(p), n};
   write_all(&v, 1);
-  mid_line = p[n - 1] != '\n';
+  note_output_end(p[n - 1]);
 }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   if (n == 0 || times == 0) return;
-  if (sink == Sink::kUnknown) sink = find_sink();
-  if (sink == Sink::kPipe) times = splice_copies(p, n, times);
+  if (output_kind == OutputKind::kUnknown) output_kind = find_output_kind();
+  if (output_kind == OutputKind::kPipe) times = splice_copies(p, n, times);
   write_copies(p, n, times);
-  mid_line = p[n - 1] != '\n';
+  note_output_end(p[n - 1]);
 }
 
-void sys_fail(const char* what, int error) {
-  report(what, error);
-  std::exit(1);
+void platform_write_error(const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t done = write(STDERR_FILENO, p, n);
+    if (done > 0) {
+      p += done;
+      n -= static_cast<std::size_t>(done);
+    } else if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready = {STDERR_FILENO, POLLOUT, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
+    } else if (done == 0 || errno != EINTR) {
+      return;
+    }
+  }
 }
 
-void sys_exit(int status, const char* what, int error) {
-  if (close(STDOUT_FILENO) != 0 && errno != EINTR)
-    sys_fail("write error", errno);
-  if (what != nullptr) report(what, error);
-  std::exit(status);
+bool platform_output_shares_terminal() {
+  struct stat out {};
+  struct stat err {};
+  return isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0 &&
+         fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_rdev == err.st_rdev;
+}
+
+int platform_close_output() {
+  // Linux releases the descriptor before close(2) can be interrupted, so
+  // EINTR leaves it closed, and a second close could only fail or close a
+  // descriptor opened since; nothing is known to be lost.
+  if (close(STDOUT_FILENO) != 0 && errno != EINTR) return errno;
+  return 0;
 }

@@ -1,10 +1,11 @@
-// The console's system services on Windows, through the C runtime's
-// descriptors.  Standard output is switched to binary mode, so that goboard
-// writes the same bytes as everywhere else: a newline is LF alone, which
-// the console shows as a new line all the same.  Standard input stays in
-// text mode, the C runtime's convention on Windows: Ctrl-Z ends the input,
-// at the console as Ctrl-D does on a Unix terminal, and in a pipe or a file
-// too; the CR of its CR LF lines is white space to goboard.
+// The console's system services on Windows.  Standard output is written by
+// WriteFile(), beneath the C runtime, so that goboard writes the same bytes
+// as everywhere else: a newline is LF alone, which the console shows as a
+// new line all the same.  Standard input is read through the C runtime's
+// descriptors in text mode, its convention on Windows: Ctrl-Z ends the
+// input, at the console as Ctrl-D does on a Unix terminal, and in a pipe
+// or a file too; the CR of its CR LF lines is white space to goboard.
+// Standard error stays in text mode too, where a line ends in CR LF.
 
 #define NOMINMAX
 #include <fcntl.h>
@@ -14,66 +15,53 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
 #include "sys.h"
+#include "sys_platform.h"
 
 namespace {
 
-// Text mode would turn every LF into CR LF; the stream switches once,
-// before its first write.
-void binary_output() {
-  static bool done = false;
-  if (!done) {
-    _setmode(1, _O_BINARY);
-    done = true;
-  }
+// The system's handle of C runtime descriptor fd, or nullptr if there is
+// none.
+HANDLE handle_of(int fd) {
+  const intptr_t handle = _get_osfhandle(fd);
+  if (handle == -1 || handle == -2) return nullptr;
+  // The C runtime gives the handle as an integer.
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(*-no-int-to-ptr)
 }
 
 // Whether there is no standard input at all.  A parent that closed it
 // leaves no handle, or, as Wine does, a handle to a directory, which no
 // read takes.
 bool no_input() {
-  const intptr_t handle = _get_osfhandle(0);
-  if (handle == -1 || handle == -2) return true;
-  // The C runtime gives the handle as an integer.
-  auto* file = reinterpret_cast<HANDLE>(handle);  // NOLINT(*-no-int-to-ptr)
+  HANDLE file = handle_of(0);
+  if (file == nullptr) return true;
   FILE_ATTRIBUTE_TAG_INFO info;
   return GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info,
                                       sizeof info) != 0 &&
          (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The errno value of a failed write.  The C runtime maps a pipe whose
-// reader has gone to EINVAL, but keeps the system's own error, which says
-// so: ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under Wine.
-int write_error() {
-  const int error = errno;
-  const unsigned long cause = _doserrno;
-  if (cause == ERROR_BROKEN_PIPE || cause == ERROR_NO_DATA ||
-      cause == ERROR_PIPE_NOT_CONNECTED)
-    return EPIPE;
-  return error;
-}
-
-// Whether the last byte written to standard output was not a newline.
-bool mid_line = false;
-
-// Writes the line "goboard: what", with the text of errno value error
-// unless it is 0, to standard error in one write.  A line that standard
-// output left open on a console is ended first.
-void report(const char* what, int error) {
-  char line[512];
-  const bool own_line = mid_line && _isatty(2) != 0;
-  const int length = std::snprintf(
-      line, sizeof line, "%sgoboard: %s%s%s\n", own_line ? "\n" : "", what,
-      error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
-  if (length > 0)
-    _write(2, line,
-           static_cast<unsigned>(std::min<std::size_t>(
-               static_cast<std::size_t>(length), sizeof line - 1)));
+// The errno value whose text says why WriteFile() failed with the system's
+// error.  A pipe whose reader has gone fails with ERROR_NO_DATA on Windows
+// and ERROR_PIPE_NOT_CONNECTED under Wine.
+int write_errno(DWORD error) {
+  switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    default:
+      return EIO;
+  }
 }
 
 }  // namespace
@@ -87,30 +75,48 @@ std::size_t sys_read(char* buf, std::size_t size) {
   sys_exit(1, "read error", error);
 }
 
+// WriteFile() is called directly because the C runtime's _write() may
+// take a short write for a failure with no error of the system's to say
+// why, as Wine's does when a pipe's reader goes while a write waits for
+// room: goboard then said "Invalid argument".  The rest of a short write
+// is written again, and the call after it says what is wrong.
 void sys_write(const char* p, std::size_t n) {
   if (n == 0) return;
-  binary_output();
-  while (n > 0) {
-    int done =
-        _write(1, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
-    if (done < 0) sys_fail("write error", write_error());
+  HANDLE out = handle_of(1);
+  if (out == nullptr) sys_fail("write error", EBADF);
+  for (std::size_t left = n; left > 0;) {
+    DWORD done = 0;
+    const auto call = static_cast<DWORD>(std::min<std::size_t>(left, 1 << 30));
+    if (WriteFile(out, p, call, &done, nullptr) == 0)
+      sys_fail("write error", write_errno(GetLastError()));
     p += done;
-    n -= static_cast<std::size_t>(done);
+    left -= done;
   }
-  mid_line = p[-1] != '\n';
+  note_output_end(p[-1]);
 }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   for (; times > 0; --times) sys_write(p, n);
 }
 
-void sys_fail(const char* what, int error) {
-  report(what, error);
-  std::exit(1);
+void platform_write_error(const char* p, std::size_t n) {
+  while (n > 0) {
+    const int done =
+        _write(2, p, static_cast<unsigned>(std::min<std::size_t>(n, INT_MAX)));
+    if (done <= 0) return;
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
 }
 
-void sys_exit(int status, const char* what, int error) {
-  if (_close(1) != 0) sys_fail("write error", write_error());
-  if (what != nullptr) report(what, error);
-  std::exit(status);
+// A process has one console at most, so two handles that are consoles'
+// share it.
+bool platform_output_shares_terminal() {
+  DWORD mode;
+  HANDLE out = handle_of(1);
+  HANDLE err = handle_of(2);
+  return out != nullptr && err != nullptr && GetConsoleMode(out, &mode) != 0 &&
+         GetConsoleMode(err, &mode) != 0;
 }
+
+int platform_close_output() { return _close(1) != 0 ? errno : 0; }

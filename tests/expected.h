@@ -1,7 +1,8 @@
 // What goboard must write, built from its texts as a person reads them,
 // encoded by the C library's GBK converter rather than by goboard's own.
-// Every text of the program is written out here once, in UTF-8, and every
-// test and the fuzz target take it from here.
+// Every text of the program is written out here once, in UTF-8, for the
+// C++ tests and the fuzz target; the shell tests, which read a screen,
+// spell the texts that they look for themselves.
 
 #ifndef GOBOARD_TESTS_EXPECTED_H_
 #define GOBOARD_TESTS_EXPECTED_H_

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
-std::string read_all(int fd, std::size_t size) {
+std::string read_to_end(int fd, std::size_t size) {
   std::string s;
   std::vector<char> buf(size);
   for (ssize_t n; (n = read(fd, buf.data(), buf.size())) != 0;) {
@@ -39,6 +39,32 @@ std::vector<std::string> program_command() {
 }
 
 bool program_prefixed() { return program_command().size() > 1; }
+
+std::string strace_unavailable() {
+  if (access("/usr/bin/strace", X_OK) != 0) return "strace is not installed";
+  if (program_prefixed()) return "strace cannot trace through an emulator";
+  return "";
+}
+
+// A sanitizer build's leak checker cannot work under ptrace(2), so it is
+// turned off there.
+Wrapper strace(std::initializer_list<std::string> options) {
+  Wrapper w = {"/usr/bin/strace",
+               "-f",
+               "-qq",
+               "-o",
+               "/dev/null",
+               "-E",
+               "ASAN_OPTIONS=detect_leaks=0"};
+  w.insert(w.end(), options);
+  return w;
+}
+
+Wrapper killed_after(Wrapper wrapper, int seconds) {
+  wrapper.insert(wrapper.end(),
+                 {"/usr/bin/timeout", "-s", "KILL", std::to_string(seconds)});
+  return wrapper;
+}
 
 std::string vmsplice_refusal_unavailable() {
   if (program_prefixed())
@@ -132,6 +158,41 @@ Outcome run_program_until(std::string_view input, std::size_t bytes,
   return run;
 }
 
+namespace {
+
+// The state of process pid as /proc shows it: 'S' while it sleeps in a
+// system call, 'Z' once it has exited, '?' if it cannot be read.
+char process_state(int pid) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(),
+                      O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return '?';
+  const std::string stat = read_to_end(fd);
+  close(fd);
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2]
+                                                               : '?';
+}
+
+}  // namespace
+
+bool wait_until_asleep(int pid) {
+  for (int waited = 0; waited < 20000; ++waited) {
+    const char state = process_state(pid);
+    if (state == 'S' || state == 'Z') return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+void open_raw_terminal(int* master, int* slave) {
+  termios raw{};
+  cfmakeraw(&raw);
+  if (openpty(master, slave, nullptr, &raw, nullptr) != 0)
+    throw std::runtime_error("openpty");
+  fcntl(*master, F_SETFD, FD_CLOEXEC);
+  fcntl(*slave, F_SETFD, FD_CLOEXEC);
+}
+
 Outcome run_program_without_input() { return run_program_from(-1); }
 
 int start_program(std::string_view input, int* out_fd, Sigpipe sigpipe) {
@@ -152,12 +213,10 @@ Outcome run_program(std::string_view input, Target target,
 
 Outcome run_program_from(int in, Target target, const Wrapper& wrapper,
                          std::size_t read_size) {
-  Outcome run;
-  int err = file_with("");
-  // goboard writes to out; what it writes is read at from, where that is
-  // another descriptor.
-  int out = -1;
-  int from = -1;
+  Stdio stdio = {.in = in};
+  // A file's contents are read once goboard has ended, from a descriptor
+  // of its own.
+  int file = -1;
   int p[2];
   switch (target) {
     case Target::kPipe:
@@ -165,46 +224,58 @@ Outcome run_program_from(int in, Target target, const Wrapper& wrapper,
       if (pipe2(p, O_CLOEXEC |
                        (target == Target::kPacketPipe ? O_DIRECT : 0)) != 0)
         throw std::runtime_error("pipe");
-      from = p[0];
-      out = p[1];
+      stdio.out_peer = p[0];
+      stdio.out = p[1];
       break;
-    case Target::kPty: {
-      termios raw{};
-      cfmakeraw(&raw);
-      if (openpty(&from, &out, nullptr, &raw, nullptr) != 0)
-        throw std::runtime_error("openpty");
-      fcntl(from, F_SETFD, FD_CLOEXEC);
-      fcntl(out, F_SETFD, FD_CLOEXEC);
+    case Target::kPty:
+      open_raw_terminal(&stdio.out_peer, &stdio.out);
       break;
-    }
     case Target::kFile:
-      out = file_with("");
+      file = file_with("");
+      stdio.out = dup(file);
       break;
     case Target::kDevNull:
-      out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      stdio.out = open("/dev/null", O_WRONLY | O_CLOEXEC);
       break;
     case Target::kDevFull:
-      out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      stdio.out = open("/dev/full", O_WRONLY | O_CLOEXEC);
       break;
     case Target::kClosed:
       break;
   }
-  int pid = spawn_program(in, out, err, Sigpipe::kDefault, wrapper);
-  if (in >= 0) close(in);
-  if (from >= 0) {
-    close(out);
-    out = -1;
-    run.out = read_all(from, read_size);
-    close(from);
+  Outcome run = run_program_on(stdio, wrapper, read_size);
+  if (file >= 0) {
+    lseek(file, 0, SEEK_SET);
+    run.out = read_to_end(file);
+    close(file);
+  }
+  return run;
+}
+
+Outcome run_program_on(Stdio stdio, const Wrapper& wrapper,
+                       std::size_t read_size,
+                       const std::function<void(int pid)>& started) {
+  Outcome run;
+  const int err_file = stdio.err < 0 ? file_with("") : -1;
+  const int pid =
+      spawn_program(stdio.in, stdio.out, stdio.err < 0 ? err_file : stdio.err,
+                    Sigpipe::kDefault, wrapper);
+  for (int fd : {stdio.in, stdio.out, stdio.err})
+    if (fd >= 0) close(fd);
+  if (started) started(pid);
+  if (stdio.out_peer >= 0) {
+    run.out = read_to_end(stdio.out_peer, read_size);
+    close(stdio.out_peer);
+  }
+  if (stdio.err_peer >= 0) {
+    run.err = read_to_end(stdio.err_peer);
+    close(stdio.err_peer);
   }
   wait_program(pid, run);
-  if (target == Target::kFile) {
-    lseek(out, 0, SEEK_SET);
-    run.out = read_all(out);
+  if (err_file >= 0) {
+    lseek(err_file, 0, SEEK_SET);
+    run.err = read_to_end(err_file);
+    close(err_file);
   }
-  if (out >= 0) close(out);
-  lseek(err, 0, SEEK_SET);
-  run.err = read_all(err);
-  close(err);
   return run;
 }

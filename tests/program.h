@@ -15,6 +15,7 @@
 #ifndef GOBOARD_TESTS_PROGRAM_H_
 #define GOBOARD_TESTS_PROGRAM_H_
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -53,12 +54,25 @@ using Wrapper = std::vector<std::string>;
 // the program's path.
 std::vector<std::string> program_command();
 
-// All that fd holds, read size bytes at a time.  A terminal whose other
-// side has closed says EIO, which ends it as the end of a file would.
-std::string read_all(int fd, std::size_t size = 1 << 16);
+// All that fd gives until its other end closes, read size bytes at a time.
+// A terminal whose other side has closed says EIO, which ends it as the
+// end of a file would.
+std::string read_to_end(int fd, std::size_t size = 1 << 16);
 
 // Whether goboard runs under GOBOARD_PROGRAM_PREFIX.
 bool program_prefixed();
+
+// Why goboard cannot be run under strace here, or empty if it can: strace
+// must be installed, and goboard must run directly.
+std::string strace_unavailable();
+
+// strace and its first arguments, for a run of goboard under it with the
+// options given.
+Wrapper strace(std::initializer_list<std::string> options);
+
+// wrapper, with goboard killed once it has run for seconds: for runs that
+// a fault would keep going for ever.
+Wrapper killed_after(Wrapper wrapper, int seconds);
 
 // Why vmsplice(2) cannot be refused to goboard here, or empty if it can:
 // seccomp must be installable, and goboard must run directly.
@@ -87,6 +101,34 @@ Outcome run_program(std::string_view input, Target target = Target::kPipe,
 Outcome run_program_from(int in, Target target = Target::kPipe,
                          const Wrapper& wrapper = {},
                          std::size_t read_size = 1 << 16);
+
+// The standard descriptors of a goboard that run_program_on() starts.  in,
+// out and err are handed to goboard and closed here; -1 closes goboard's
+// standard input or output, and for err gives goboard a file of its own,
+// read into Outcome::err.  Where out_peer or err_peer is given, the other
+// end of out or err, what goboard writes there is read into Outcome::out
+// or Outcome::err until every writer has closed it, and then it is closed.
+struct Stdio {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+  int out_peer = -1;
+  int err_peer = -1;
+};
+
+// Runs goboard on stdio and waits for it.  Once goboard has started, and
+// before anything it writes is read, started(pid) is called if given.
+Outcome run_program_on(Stdio stdio, const Wrapper& wrapper = {},
+                       std::size_t read_size = 1 << 16,
+                       const std::function<void(int pid)>& started = {});
+
+// Waits until process pid sleeps, in a system call that waits, or has
+// exited; false if it does neither within 20 s.
+bool wait_until_asleep(int pid);
+
+// Opens a terminal in raw mode, which passes bytes as they are: *master is
+// the side a test reads and types at, *slave the side goboard is given.
+void open_raw_terminal(int* master, int* slave);
 
 // Runs goboard with standard input closed.
 Outcome run_program_without_input();

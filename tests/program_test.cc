@@ -70,11 +70,19 @@ std::string large_boards() {
          dialogue::board(3, 200000) + menu();
 }
 
+// How a run refuses vmsplice(2): not at all, every call by seccomp, or
+// from one call on by strace.
+enum class Refusal { kNone, kEvery, kFrom };
+
 struct WayOut {
   const char* name;
   Target target;
-  std::size_t read_size;  // of each read from a pipe or a terminal
-  int refused;            // the errno that refuses vmsplice(2), or 0
+  std::size_t read_size = 1 << 16;  // of each read from a pipe or a terminal
+  Refusal refusal = Refusal::kNone;
+  // For kEvery, the errno value of every failed call, or 0 for a call that
+  // returns as though it had moved nothing; for kFrom, the first failing
+  // call.
+  int refused = 0;
 };
 
 void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
@@ -84,12 +92,23 @@ class LargeBoards : public testing::TestWithParam<WayOut> {};
 TEST_P(LargeBoards, ArriveWhole) {
   const WayOut& way = GetParam();
   Wrapper wrapper;
-  if (way.refused != 0) {
-    // Some sandboxes refuse vmsplice(2), with any errno, and allow
-    // write(2): the rows that would have been spliced are then written.
+  if (way.refusal == Refusal::kEvery) {
+    // Some sandboxes refuse vmsplice(2), with any errno or by moving
+    // nothing, and allow write(2): the rows that would have been spliced
+    // are then written.  Were a refusal retried for ever, the run would be
+    // killed after half a minute, where it takes a second or two.
     if (std::string why = vmsplice_refusal_unavailable(); !why.empty())
       GTEST_SKIP() << why;
-    wrapper = {GOBOARD_REFUSE_VMSPLICE, std::to_string(way.refused)};
+    wrapper = killed_after(
+        {GOBOARD_REFUSE_VMSPLICE, std::to_string(way.refused)}, 30);
+  } else if (way.refusal == Refusal::kFrom) {
+    // A vmsplice(2) that fails part-way through a stretch leaves the rest
+    // of the stretch to be written from where it stopped.
+    if (std::string why = strace_unavailable(); !why.empty())
+      GTEST_SKIP() << why;
+    wrapper = strace({"-e", "trace=vmsplice", "-e",
+                      "inject=vmsplice:error=EPERM:when=" +
+                          std::to_string(way.refused) + "+"});
   }
   Outcome r = run_program(kLargeBoards, way.target, wrapper, way.read_size);
   EXPECT_EQ(r.err, "");
@@ -100,30 +119,54 @@ TEST_P(LargeBoards, ArriveWhole) {
   EXPECT_TRUE(r.out == expected);
 }
 
+// Refused by seccomp: the errno value, or 0 for none.
+constexpr WayOut refused_by(const char* name, int error) {
+  return {.name = name,
+          .target = Target::kPipe,
+          .refusal = Refusal::kEvery,
+          .refused = error};
+}
+
+// Failed by strace from call `from` on.
+constexpr WayOut failing_from(const char* name, int from) {
+  return {.name = name,
+          .target = Target::kPipe,
+          .refusal = Refusal::kFrom,
+          .refused = from};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WaysOut, LargeBoards,
     testing::Values(
-        WayOut{"Pipe", Target::kPipe, 1 << 16, 0},
-        WayOut{"File", Target::kFile, 0, 0},
-        WayOut{"DevNull", Target::kDevNull, 0, 0},
-        WayOut{"PipeWithVmspliceRefusedByENOSYS", Target::kPipe, 1 << 16,
-               ENOSYS},
-        WayOut{"PipeWithVmspliceRefusedByEPERM", Target::kPipe, 1 << 16, EPERM},
-        WayOut{"PipeWithVmspliceRefusedByEINVAL", Target::kPipe, 1 << 16,
-               EINVAL},
-        WayOut{"PipeWithVmspliceRefusedByENOMEM", Target::kPipe, 1 << 16,
-               ENOMEM},
-        WayOut{"PipeWithVmspliceRefusedByEACCES", Target::kPipe, 1 << 16,
-               EACCES},
-        WayOut{"PipeWithVmspliceRefusedByEOPNOTSUPP", Target::kPipe, 1 << 16,
-               EOPNOTSUPP},
-        WayOut{"PipeWithVmspliceRefusedByEFAULT", Target::kPipe, 1 << 16,
-               EFAULT},
-        WayOut{"Terminal", Target::kPty, 4096, 0},
+        WayOut{.name = "Pipe", .target = Target::kPipe},
+        WayOut{.name = "File", .target = Target::kFile},
+        WayOut{.name = "DevNull", .target = Target::kDevNull},
+        refused_by("PipeWithVmspliceRefusedByENOSYS", ENOSYS),
+        refused_by("PipeWithVmspliceRefusedByEPERM", EPERM),
+        refused_by("PipeWithVmspliceRefusedByEINVAL", EINVAL),
+        refused_by("PipeWithVmspliceRefusedByENOMEM", ENOMEM),
+        refused_by("PipeWithVmspliceRefusedByEACCES", EACCES),
+        refused_by("PipeWithVmspliceRefusedByEOPNOTSUPP", EOPNOTSUPP),
+        refused_by("PipeWithVmspliceRefusedByEFAULT", EFAULT),
+        // A refusal that looks like a pipe with no room, or like a signal,
+        // whatever poll(2) says, and one that looks like success.
+        refused_by("PipeWithVmspliceRefusedByEAGAIN", EAGAIN),
+        refused_by("PipeWithVmspliceRefusedByEINTR", EINTR),
+        refused_by("PipeWithVmspliceMovingNothing", 0),
+        failing_from("PipeWithVmspliceFailingFromItsSecondCall", 2),
+        failing_from("PipeWithVmspliceFailingFromItsFourthCall", 4),
+        failing_from("PipeWithVmspliceFailingFromItsSixthCall", 6),
+        WayOut{.name = "Terminal", .target = Target::kPty, .read_size = 4096},
         // A read that ends inside a packet loses the rest of the packet.
-        WayOut{"PacketPipeRead4KiB", Target::kPacketPipe, 4 << 10, 0},
-        WayOut{"PacketPipeRead64KiB", Target::kPacketPipe, 64 << 10, 0},
-        WayOut{"PacketPipeRead128KiB", Target::kPacketPipe, 128 << 10, 0}),
+        WayOut{.name = "PacketPipeRead4KiB",
+               .target = Target::kPacketPipe,
+               .read_size = 4 << 10},
+        WayOut{.name = "PacketPipeRead64KiB",
+               .target = Target::kPacketPipe,
+               .read_size = 64 << 10},
+        WayOut{.name = "PacketPipeRead128KiB",
+               .target = Target::kPacketPipe,
+               .read_size = 128 << 10}),
     [](const testing::TestParamInfo<WayOut>& way) {
       return std::string(way.param.name);
     });

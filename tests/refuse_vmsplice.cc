@@ -1,11 +1,11 @@
 // Runs a program with vmsplice(2) refused, as some sandboxes refuse it:
-// every call fails with the errno value given, and every other system call
-// works.  The filter knows the system calls of the processor that this
-// helper is built for, and so of the program it runs, which is built
-// alike; calls made in another processor's convention pass unfiltered.
-// Exits with status 77, having run nothing, where seccomp cannot be
-// installed (qemu-user, or a processor the filter does not know), and with
-// status 2 on any other failure.
+// every call fails with the errno value given, or with 0 returns as though
+// it had moved nothing, and every other system call works.  The filter knows
+// the system calls of the processor that this helper is built for, and so of
+// the program it runs, which is built alike; calls made in another processor's
+// convention pass unfiltered. Exits with status 77, having run nothing, where
+// seccomp cannot be installed (qemu-user, or a processor the filter does not
+// know), and with status 2 on any other failure.
 //
 // usage: refuse_vmsplice ERRNO PROGRAM [ARG...]
 
@@ -53,13 +53,15 @@ constexpr int kCannotRefuse = 77;
   exit(kCannotRefuse);
 }
 
-// Whether vmsplice(2) into a new pipe now fails with error.
+// Whether vmsplice(2) into a new pipe now fails with error, or with error
+// 0 moves nothing.
 [[maybe_unused]] bool refused_with(int error) {
   int p[2];
   if (pipe(p) != 0) die("pipe");
   char byte = 'x';
   iovec v = {&byte, 1};
-  bool refused = vmsplice(p[1], &v, 1, 0) < 0 && errno == error;
+  const ssize_t moved = vmsplice(p[1], &v, 1, 0);
+  bool refused = error == 0 ? moved == 0 : moved < 0 && errno == error;
   close(p[0]);
   close(p[1]);
   return refused;

@@ -81,22 +81,27 @@ compare "standard input open for writing" '0>"$work/write-only"' '0>"$work/write
 
 # A failed write ends both builds alike, with the same diagnostic: a full
 # disk, and a pipe whose reader goes away (Linux with SIGPIPE ignored, since
-# Windows has no SIGPIPE).
+# Windows has no SIGPIPE), at once or while goboard waits for room in the
+# pipe.
 # fails_alike WHAT OUTPUT: runs both on a large board with standard output
-# as OUTPUT says ("full" or "pipe"), and counts whether they agree.
+# as OUTPUT says ("full", "pipe", or "late" for a reader that lets the pipe
+# fill first), and counts whether they agree.
 fails_alike() {
-  local what=$1 linux_status wine_status
+  local what=$1 linux_status wine_status pause=0
   printf '2\n3000 3000\n0\n' >"$work/in"
+  [ "$2" = late ] && pause=0.2
   if [ "$2" = full ]; then
     "$linux" <"$work/in" >/dev/full 2>"$work/linux.err"
     linux_status=$?
     wine "$exe" <"$work/in" >/dev/full 2>"$work/wine.err"
     wine_status=$?
   else
-    (trap '' PIPE; "$linux" <"$work/in" 2>"$work/linux.err" | head -c 1000 >/dev/null
+    (trap '' PIPE; "$linux" <"$work/in" 2>"$work/linux.err" |
+      { sleep "$pause"; head -c 1000 >/dev/null; }
       exit "${PIPESTATUS[0]}")
     linux_status=$?
-    (wine "$exe" <"$work/in" 2>"$work/wine.err" | head -c 1000 >/dev/null
+    (wine "$exe" <"$work/in" 2>"$work/wine.err" |
+      { sleep "$pause"; head -c 1000 >/dev/null; }
       exit "${PIPESTATUS[0]}")
     wine_status=$?
   fi
@@ -111,7 +116,12 @@ fails_alike() {
   fi
 }
 fails_alike "a full disk" full
-fails_alike "a reader that goes away" pipe
+# Which of its errors Windows gives for a reader that went depends on when
+# it went, so each way is tried often enough that a flake shows.
+for run in $(seq 15); do
+  fails_alike "a reader that goes away (run $run)" pipe
+  fails_alike "a reader that goes away while goboard waits (run $run)" late
+done
 
 echo "wine: $passed passed, $failed failed"
 [ "$failed" = 0 ]

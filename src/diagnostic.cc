@@ -1,0 +1,53 @@
+// The diagnostics of sys.h and the end of the process, the same on every
+// platform.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sys.h"
+#include "sys_platform.h"
+
+namespace {
+
+// Whether the last byte written to standard output was not a newline.
+bool mid_line = false;
+
+// Whether a diagnostic must end standard output's line first, as shells
+// do: when that line is open on the terminal that standard error shows
+// too.  Elsewhere the open line is no concern of standard error's reader.
+bool needs_own_line() { return mid_line && platform_output_shares_terminal(); }
+
+// Writes "goboard: what", the text of errno value error unless it is 0,
+// and a newline to standard error in one write, so that goboards sharing a
+// standard error never mix their lines; after a newline first if own_line.
+void report(const char* what, int error, bool own_line) {
+  char line[512];
+  const int length = std::snprintf(
+      line, sizeof line, "%sgoboard: %s%s%s\n", own_line ? "\n" : "", what,
+      error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+  if (length > 0)
+    platform_write_error(
+        line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+}
+
+}  // namespace
+
+void note_output_end(char last) { mid_line = last != '\n'; }
+
+void sys_fail(const char* what, int error) {
+  report(what, error, needs_own_line());
+  std::exit(1);
+}
+
+void sys_exit(int status, const char* what, int error) {
+  // Asked first: once closed, standard output is no terminal.
+  const bool own_line = needs_own_line();
+  if (const int lost = platform_close_output(); lost != 0) {
+    report("write error", lost, own_line);
+    std::exit(1);
+  }
+  if (what != nullptr) report(what, error, own_line);
+  std::exit(status);
+}

@@ -1,0 +1,157 @@
+// Repeated output into a pipe by vmsplice(2), which hands the reader the
+// pages themselves instead of copying them into the pipe.
+
+#include "sys_posix.h"
+
+#if GOBOARD_VMSPLICE
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "sys.h"
+
+namespace {
+
+// Whether vmsplice(2) is still to be tried.  A sandbox may refuse it, with
+// any errno or with a call that moves nothing, while allowing writev(2);
+// then writev(2) carries on, and reports whatever is really wrong with the
+// output.
+bool splicing = true;
+
+// Whether the pipe has been asked to grow, which splicing starts with.
+bool pipe_resized = false;
+
+// The pages that a stretch is spliced from: one huge page, aligned to its
+// size, or 512 small ones where there are no huge pages.  The pipe's
+// reader may see them long after vmsplice(2) returns, so once filled they
+// are never written again: another stretch gets fresh pages, and the old
+// ones live on in the pipe, which holds its own references, until they
+// are read.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+struct Region {
+  char* base;
+  std::size_t size;
+};
+
+Region region;
+
+char* map_huge_page() {
+  void* m = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  char* start = static_cast<char*>(m);
+  const std::size_t head =
+      (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) %
+      kHugePage;
+  if (head > 0) munmap(start, head);
+  munmap(start + head + kHugePage, kHugePage - head);
+#ifdef MADV_HUGEPAGE
+  // One huge page instead of 512 small ones spares the kernel a reference
+  // count per page on both sides of the pipe.
+  madvise(start + head, kHugePage, MADV_HUGEPAGE);
+#endif
+  return start + head;
+}
+
+// The n bytes at p in pages of their own, or nullptr if none can be had.
+const char* region_holding(const char* p, std::size_t n) {
+  if (region.base != nullptr && region.size == n &&
+      std::memcmp(region.base, p, n) == 0)
+    return region.base;
+  if (region.base != nullptr) munmap(region.base, kHugePage);
+  region = {map_huge_page(), n};
+  if (region.base != nullptr) std::memcpy(region.base, p, n);
+  return region.base;
+}
+
+// The largest pipe that an unprivileged process may ask for: the reader
+// then finds more waiting at each wake-up, several times as much as in a
+// pipe of the default size.  A smaller one works too.
+constexpr int kPipeSize = 1 << 20;
+
+// Grows the pipe to kPipeSize.  A pipe that its reader made larger stays
+// as it is.
+void grow_pipe() {
+  if (fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeSize)
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeSize);
+}
+
+// About the most that one vmsplice(2) hands over.  The pipe's reader is
+// woken when a call returns, so smaller calls wake it sooner and larger
+// ones cost fewer calls; 96 and 128 KiB measured fastest here, much less
+// or more was slower (bench/sweep).
+constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
+
+// The page size of x86-64 and of most ARM systems.
+constexpr std::size_t kPage = std::size_t{4} << 10;
+
+// How many calls in a row may fail with EINTR or EAGAIN, each after
+// poll(2) said that the pipe had room, before that is taken as a refusal.
+// A pipe with room takes at least a page, and goboard catches no signals,
+// so a real pipe hardly ever fails twice in a row; a sandbox that fails
+// every call so would otherwise be retried for ever.
+constexpr int kMostStalls = 8;
+
+// Splices the n bytes at p into the pipe and returns how many went: all
+// of them, unless vmsplice(2) was refused, after which it is not tried
+// again.  The calls are of about equal size, and each starts on a page
+// boundary, as p does: a call that starts inside a page, or one much
+// shorter than the others, measured slower.
+std::size_t splice_stretch(const char* p, std::size_t n) {
+  const std::size_t calls = (n + kSpliceCall - 1) / kSpliceCall;
+  std::size_t done = 0;
+  int stalls = 0;
+  for (std::size_t k = 1; k <= calls; ++k) {
+    const std::size_t end = k == calls ? n : n * k / calls / kPage * kPage;
+    while (done < end) {
+      iovec v = {const_cast<char*>(p + done), end - done};
+      const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
+      if (moved > 0) {
+        done += static_cast<std::size_t>(moved);
+        stalls = 0;
+        continue;
+      }
+      // A call that moves nothing is a refusal, and so is any failure but
+      // a full pipe and a signal, and those too when they go on.
+      const bool waiting =
+          moved < 0 &&
+          (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+      if (!waiting || ++stalls > kMostStalls) {
+        splicing = false;
+        return done;
+      }
+      wait_for(STDOUT_FILENO, POLLOUT);
+    }
+  }
+  return done;
+}
+
+}  // namespace
+
+std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times) {
+  if (!splicing || n > kHugePage) return times;
+  const char* pages = region_holding(p, n);
+  if (pages == nullptr) return times;
+  if (!pipe_resized) {
+    grow_pipe();
+    pipe_resized = true;
+  }
+  for (; times > 0; --times) {
+    const std::size_t done = splice_stretch(pages, n);
+    if (done < n) {
+      sys_write(pages + done, n - done);
+      return times - 1;
+    }
+  }
+  return 0;
+}
+
+#endif  // GOBOARD_VMSPLICE
