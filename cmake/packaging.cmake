@@ -36,7 +36,7 @@ endif()
 set(GOBOARD_MAINTAINER "" CACHE STRING
   "The Debian package's maintainer, as Name <address>")
 
-# cmake --install and every package: the program and its manual page.
+# cmake --install and every package: the program and its manual pages.
 # Stripping, as the packages do, also drops the compiler's .comment
 # section, which names the compiler and says nothing to the program.
 include(GNUInstallDirs)
@@ -48,9 +48,9 @@ install(CODE "
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
-# The manual page and the changelog are installed gzipped, as Debian
+# The manual pages and the changelog are installed gzipped, as Debian
 # wants them, without a name or a time in the gzip header.
-foreach(file doc/goboard.1 packaging/changelog)
+foreach(file doc/goboard.1 doc/goboard.zh_CN.1 packaging/changelog)
   get_filename_component(name ${file} NAME)
   add_custom_command(OUTPUT ${name}.gz
     COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/${file} > ${name}.gz
@@ -60,6 +60,9 @@ endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${GOBOARD_GZIPPED})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/goboard.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Chinese page, which man shows in a zh_CN locale.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/goboard.zh_CN.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 RENAME goboard.1.gz)
 
 # The Debian package alone: the changelog, the copyright file and the
 # lintian overrides.  They are left out of cmake --install, which
@@ -132,7 +135,8 @@ set(CPACK_RPM_USER_FILELIST
   "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LICENSE")
 # Directories that the filesystem package owns, not goboard.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-  /usr/share/man /usr/share/man/man1 /usr/share/licenses)
+  /usr/share/man /usr/share/man/man1 /usr/share/man/zh_CN /usr/share/man/zh_CN/man1
+  /usr/share/licenses)
 # The files are ready as installed: stripped by cpack, the manual page
 # gzipped.  rpmbuild's own strip is the build machine's, and knows no
 # other machine's programs.
