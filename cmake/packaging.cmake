@@ -10,24 +10,32 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draws the grid of a Go board on a GBK con
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
-# The README and the license, as Windows' own editors show them: with
-# CR LF line ends.
+# The READMEs and the license, as Windows' own editors show them: with
+# CR LF line ends, and the READMEs, which are UTF-8, with a byte order
+# mark, by which every Notepad knows UTF-8 from the system's code page.
 function(goboard_crlf source target)
   file(READ ${PROJECT_SOURCE_DIR}/${source} text)
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
+  if(ARGV2 STREQUAL "BOM")
+    string(ASCII 239 187 191 bom)
+    string(PREPEND text "${bom}")
+  endif()
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target} "${text}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
 if(WIN32)
   # goboard-1.0.0-win64.zip: one folder with goboard.exe, the license and
-  # a README for Windows users.
-  goboard_crlf(packaging/README-windows.txt README.txt)
+  # a README for Windows users in English and one in Chinese, 说明.txt.
+  goboard_crlf(packaging/README-windows.txt README.txt BOM)
+  goboard_crlf(packaging/README-windows.zh-CN.txt README.zh-CN.txt BOM)
   goboard_crlf(LICENSE LICENSE.txt)
   install(TARGETS goboard RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
     ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.zh-CN.txt DESTINATION .
+    RENAME 说明.txt)
   set(CPACK_GENERATOR ZIP)
   include(CPack)
   return()
