@@ -29,7 +29,7 @@ if(WIN32)
   # goboard-1.0.0-win64.zip: one folder with goboard.exe, the license and
   # a README for Windows users in English and one in Chinese, 说明.txt.
   goboard_crlf(packaging/README-windows.txt README.txt BOM)
-  goboard_crlf(packaging/README-windows.zh-CN.txt README.zh-CN.txt BOM)
+  goboard_crlf(packaging/说明.txt README.zh-CN.txt BOM)
   goboard_crlf(LICENSE LICENSE.txt)
   install(TARGETS goboard RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
