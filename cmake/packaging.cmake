@@ -10,24 +10,32 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draws the grid of a Go board on a GBK con
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
-# The README and the license, as Windows' own editors show them: with
-# CR LF line ends.
+# The READMEs and the license, as Windows' own editors show them: with
+# CR LF line ends, and the READMEs, which are UTF-8, with a byte order
+# mark, by which every Notepad knows UTF-8 from the system's code page.
 function(goboard_crlf source target)
   file(READ ${PROJECT_SOURCE_DIR}/${source} text)
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
+  if(ARGV2 STREQUAL "BOM")
+    string(ASCII 239 187 191 bom)
+    string(PREPEND text "${bom}")
+  endif()
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target} "${text}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
 if(WIN32)
   # goboard-1.0.0-win64.zip: one folder with goboard.exe, the license and
-  # a README for Windows users.
-  goboard_crlf(packaging/README-windows.txt README.txt)
+  # a README for Windows users in English and one in Chinese, 说明.txt.
+  goboard_crlf(packaging/README-windows.txt README.txt BOM)
+  goboard_crlf(packaging/说明.txt README.zh-CN.txt BOM)
   goboard_crlf(LICENSE LICENSE.txt)
   install(TARGETS goboard RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
     ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.zh-CN.txt DESTINATION .
+    RENAME 说明.txt)
   set(CPACK_GENERATOR ZIP)
   include(CPack)
   return()
@@ -36,7 +44,7 @@ endif()
 set(GOBOARD_MAINTAINER "" CACHE STRING
   "The Debian package's maintainer, as Name <address>")
 
-# cmake --install and every package: the program and its manual page.
+# cmake --install and every package: the program and its manual pages.
 # Stripping, as the packages do, also drops the compiler's .comment
 # section, which names the compiler and says nothing to the program.
 include(GNUInstallDirs)
@@ -48,9 +56,9 @@ install(CODE "
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
-# The manual page and the changelog are installed gzipped, as Debian
+# The manual pages and the changelog are installed gzipped, as Debian
 # wants them, without a name or a time in the gzip header.
-foreach(file doc/goboard.1 packaging/changelog)
+foreach(file doc/goboard.1 doc/goboard.zh_CN.1 packaging/changelog)
   get_filename_component(name ${file} NAME)
   add_custom_command(OUTPUT ${name}.gz
     COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/${file} > ${name}.gz
@@ -60,6 +68,9 @@ endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${GOBOARD_GZIPPED})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/goboard.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Chinese page, which man shows in a zh_CN locale.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/goboard.zh_CN.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 RENAME goboard.1.gz)
 
 # The Debian package alone: the changelog, the copyright file and the
 # lintian overrides.  They are left out of cmake --install, which
@@ -132,7 +143,8 @@ set(CPACK_RPM_USER_FILELIST
   "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LICENSE")
 # Directories that the filesystem package owns, not goboard.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-  /usr/share/man /usr/share/man/man1 /usr/share/licenses)
+  /usr/share/man /usr/share/man/man1 /usr/share/man/zh_CN /usr/share/man/zh_CN/man1
+  /usr/share/licenses)
 # The files are ready as installed: stripped by cpack, the manual page
 # gzipped.  rpmbuild's own strip is the build machine's, and knows no
 # other machine's programs.
