@@ -237,11 +237,12 @@ std::uint64_t splice_copies(const char* /*p*/, std::size_t /*n*/,
 iovec copies[IOV_MAX];
 
 // Writes times copies of the n bytes at p by writev(2).  Into a regular
-// file, calls of about 4 MiB measured fastest, a tenth faster than 1 MiB;
-// calls of 8 MiB and more were much slower (bench/sweep).  Elsewhere a
-// call takes as many copies as writev(2) allows.
+// file, calls of about 1 MiB measured fastest on the mean; calls of 2 MiB
+// and more took twice as long in some runs, half of them at 4 MiB, which
+// their median hid (bench/sweep).  Elsewhere a call takes as many copies
+// as writev(2) allows.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
-  constexpr std::size_t kFileCall = std::size_t{4} << 20;
+  constexpr std::size_t kFileCall = std::size_t{1} << 20;
   const std::uint64_t per_call =
       sink == Sink::kFile ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
                           : IOV_MAX;
