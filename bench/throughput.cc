@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
       {40000, 40000, {"/dev/null", {}, "/dev/null"}, "yes", 0},
   };
 
-  printf("%d runs of each, side by side, unpinned; ", runs);
+  printf("%d runs of each, side by side, unpinned\n", runs);
   print_times_legend();
   printf(
       "| board | into | bytes | goboard GB/s | mean | slowest | two-valued | "
