@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
   const std::string goboard = argv[1];
   const std::string reference = argv[2];
   const int runs = argc > 3 ? atoi(argv[3]) : 7;
+  if (runs < 1) {
+    fprintf(stderr, "throughput: RUNS must be 1 or more\n");
+    return 2;
+  }
   const char* tmp = getenv("TMPDIR");
   const std::string file = std::string(tmp ? tmp : "/tmp") + "/goboard-bench";
   const Sink cat{"cat", {"cat"}, ""};

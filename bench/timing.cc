@@ -125,8 +125,8 @@ namespace {
 
 // Times are two-valued when, sorted, they split at a gap wider than this
 // part of the fastest, with at least 2 runs on each side.  Runs on a
-// shared machine spread by a tenth or so; a throttled writer takes twice
-// as long.
+// shared machine spread by a tenth or so; the slow runs of a file written
+// in large calls took twice as long as its fast ones.
 constexpr double kTwoValuedGap = 0.25;
 
 }  // namespace

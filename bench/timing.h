@@ -34,9 +34,9 @@ unsigned long long bytes_written(const Command& writer, int in);
 double median(std::vector<double> v);
 
 // What the runs of one setting took.  A time that takes one of two values
-// run after run (a writer throttled by the page cache in some runs and not
-// in others) has a median near one of them, so the mean and the slowest
-// run are given beside it.
+// run after run (a file written in large calls is slow in some runs and
+// not in others) has a median near one of them, so the mean and the
+// slowest run are given beside it.
 struct Times {
   double median;
   double mean;
