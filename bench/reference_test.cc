@@ -8,13 +8,15 @@
 
 namespace {
 
-// What `reference ARGS` writes into a pipe.
-std::string output_of(const std::string& args) {
+// What `reference ARGS` writes into a pipe, up to limit bytes: a writer
+// that goes on past them is stopped by the pipe's closing.
+std::string output_of(const std::string& args, size_t limit) {
   FILE* p = popen((std::string(BENCH_REFERENCE) + " " + args).c_str(), "r");
   if (p == nullptr) return "popen failed";
   std::string out;
   char buf[1 << 16];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  for (size_t n; out.size() < limit && (n = fread(buf, 1, sizeof buf, p)) > 0;)
+    out.append(buf, n);
   if (pclose(p) != 0) out += " (failed)";
   return out;
 }
@@ -54,7 +56,7 @@ TEST(Reference, WritesTheBytesAskedForInLinesOfTheRowsLength) {
       {"yes 100000", 100000, 2, true},
   };
   for (const Case& c : cases) {
-    const std::string out = output_of(c.args);
+    const std::string out = output_of(c.args, c.bytes + 1);
     EXPECT_EQ(out.size(), c.bytes) << c.args;
     EXPECT_TRUE(out == expected(c.bytes, c.row, c.lines)) << c.args;
   }
