@@ -34,15 +34,18 @@ struct Setting {
   std::vector<double> seconds;
 };
 
-// Times every setting runs times, in turn, and prints them as a table
-// under title and head, the fastest by mean marked.
-void sweep(std::vector<Setting>& settings, const Sink& sink, int runs,
-           unsigned long long bytes, const std::string& title,
-           const char* head) {
+// Times every setting runs times, in turn.
+void time_in_turn(std::vector<Setting>& settings, const Sink& sink, int runs) {
   const int in = file_with("");
   for (int i = 0; i < runs; ++i)
     for (Setting& s : settings)
       s.seconds.push_back(time_run(s.writer, in, sink));
+}
+
+// Prints the settings' times as a table under title, its first columns
+// named by head, the fastest by mean marked.
+void print_table(const std::vector<Setting>& settings, unsigned long long bytes,
+                 const std::string& title, const char* head) {
   std::vector<Times> times;
   std::size_t best = 0;
   for (const Setting& s : settings) {
@@ -50,7 +53,7 @@ void sweep(std::vector<Setting>& settings, const Sink& sink, int runs,
     if (times.back().mean < times[best].mean) best = times.size() - 1;
   }
   printf("%s, %.2f GB, %d runs\n\n", title.c_str(),
-         static_cast<double>(bytes) / 1e9, runs);
+         static_cast<double>(bytes) / 1e9, times[0].runs);
   printf(
       "| %s | median | mean | slowest | two-valued | mean time to the "
       "fastest's |\n",
@@ -96,10 +99,11 @@ void sweep_pipe(const std::string& reference, int runs) {
         add(call, 256 << 10, "small", "1048576");
         add(call, 256 << 10, "huge", "0");
       }
-    sweep(settings, sink, runs, kPipeBytes,
-          "vmsplice(2) into a pipe read by " + sink.name + ", lines of " +
-              std::to_string(kPipeRow) + " bytes",
-          "bytes a call | region, rows (bytes) | pages | pipe");
+    time_in_turn(settings, sink, runs);
+    print_table(settings, kPipeBytes,
+                "vmsplice(2) into a pipe read by " + sink.name + ", lines of " +
+                    std::to_string(kPipeRow) + " bytes",
+                "bytes a call | region, rows (bytes) | pages | pipe");
   }
 }
 
@@ -120,11 +124,13 @@ void sweep_file(const std::string& reference, int runs) {
                            std::to_string(copies)},
                           {}});
     }
-  sweep(settings, file, runs, kFileBytes,
-        "writev(2) into a regular file, removed and the page cache synced "
-        "before each run, lines of " +
-            std::to_string(kFileRow) + " bytes",
-        "buffer bytes | copies a call | bytes a call");
+  time_in_turn(settings, file, runs);
+  print_table(
+      settings, kFileBytes,
+      "writev(2) into a regular file, removed and the page cache synced "
+      "before each run, lines of " +
+          std::to_string(kFileRow) + " bytes",
+      "buffer bytes | copies a call | bytes a call");
   remove(file.path.c_str());
 }
 
