@@ -8,14 +8,16 @@
 //       over and over.
 //   plain BYTES ROW [BUFFER [COPIES]]
 //       a buffer of about BUFFER bytes of whole rows (256 KiB), written
-//       by writev(2) of COPIES copies of it a call (16; 1 is write(2)).
-//   splice BYTES ROW [CALL [huge|small [PIPE]]]
-//       about CALL bytes of whole rows (128 KiB), filled once in pages
+//       by writev(2) of COPIES copies of it a call (4; 1 is write(2)).
+//   splice BYTES ROW [CALL [REGION [huge|small [PIPE]]]]
+//       about REGION bytes of whole rows (256 KiB), filled once in pages
 //       that are never written again (a huge page), and handed to the
-//       pipe by one vmsplice(2) a call, the pipe resized to PIPE bytes
-//       first (1 MiB; 0 leaves it as it is).
+//       pipe by vmsplice(2) over and over, in calls of about CALL bytes
+//       (128 KiB) that start on page boundaries, whatever the rows' length;
+//       the pipe is resized to PIPE bytes first (1 MiB; 0 leaves it as it
+//       is).
 //
-// A row longer than the buffer or the call is written as a stretch of
+// A row longer than the buffer or the region is written as a stretch of
 // its middle.
 
 #include <fcntl.h>
@@ -83,16 +85,31 @@ void write_over_and_over(const char* p, size_t size, int copies,
   }
 }
 
-void splice_over_and_over(const char* p, size_t size, unsigned long long left) {
+// Hands the n bytes at p to the pipe in one vmsplice(2) or more.
+void splice_all(const char* p, size_t n) {
+  iovec v = {const_cast<char*>(p), n};
+  while (v.iov_len > 0) {
+    ssize_t done = vmsplice(STDOUT_FILENO, &v, 1, 0);
+    if (done < 0) die("reference: vmsplice");
+    v.iov_base = static_cast<char*>(v.iov_base) + done;
+    v.iov_len -= static_cast<size_t>(done);
+  }
+}
+
+// Hands the size bytes at p to the pipe over and over until left bytes
+// have gone, each time in calls of about equal size, at most about call
+// bytes, that start on page boundaries as p does.
+void splice_over_and_over(const char* p, size_t size, size_t call,
+                          unsigned long long left) {
+  constexpr size_t kPage = 4 << 10;
+  const size_t calls = (size + call - 1) / call;
   while (left > 0) {
-    iovec v = {const_cast<char*>(p),
-               left < size ? static_cast<size_t>(left) : size};
-    while (v.iov_len > 0) {
-      ssize_t done = vmsplice(STDOUT_FILENO, &v, 1, 0);
-      if (done < 0) die("reference: vmsplice");
-      v.iov_base = static_cast<char*>(v.iov_base) + done;
-      v.iov_len -= static_cast<size_t>(done);
-      left -= static_cast<unsigned long long>(done);
+    for (size_t k = 1, start = 0; k <= calls && left > 0; ++k) {
+      size_t end = k == calls ? size : size * k / calls / kPage * kPage;
+      if (end - start > left) end = start + static_cast<size_t>(left);
+      splice_all(p + start, end - start);
+      left -= end - start;
+      start = end;
     }
   }
 }
@@ -110,7 +127,8 @@ int main(int argc, char** argv) {
     fputs(
         "usage: reference yes BYTES\n"
         "       reference plain BYTES ROW [BUFFER [COPIES]]\n"
-        "       reference splice BYTES ROW [CALL [huge|small [PIPE]]]\n",
+        "       reference splice BYTES ROW [CALL [REGION [huge|small "
+        "[PIPE]]]]\n",
         stderr);
     return 2;
   }
@@ -123,19 +141,21 @@ int main(int argc, char** argv) {
     write_over_and_over(buf, sizeof buf, 1, bytes);
   } else if (strcmp(argv[1], "plain") == 0) {
     const size_t size = whole_rows(size_arg(argc, argv, 4, 256 << 10), row);
-    const auto copies = static_cast<int>(size_arg(argc, argv, 5, 16));
+    const auto copies = static_cast<int>(size_arg(argc, argv, 5, 4));
     if (copies < 1 || copies > 64) die("reference: COPIES");
     char* buf = map_pages(size, false);
     fill_lines(buf, size, row);
     write_over_and_over(buf, size, copies, bytes);
   } else if (strcmp(argv[1], "splice") == 0) {
-    const size_t size = whole_rows(size_arg(argc, argv, 4, 128 << 10), row);
-    const bool huge = argc <= 5 || strcmp(argv[5], "small") != 0;
-    const size_t pipe = size_arg(argc, argv, 6, 1 << 20);
+    const size_t call = size_arg(argc, argv, 4, 128 << 10);
+    const size_t size = whole_rows(size_arg(argc, argv, 5, 256 << 10), row);
+    const bool huge = argc <= 6 || strcmp(argv[6], "small") != 0;
+    const size_t pipe = size_arg(argc, argv, 7, 1 << 20);
+    if (call == 0) die("reference: CALL");
     char* region = map_pages(size, huge);
     fill_lines(region, size, row);
     if (pipe > 0) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(pipe));
-    splice_over_and_over(region, size, bytes);
+    splice_over_and_over(region, size, call, bytes);
   } else {
     fputs("reference: no such writer\n", stderr);
     return 2;

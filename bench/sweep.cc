@@ -1,14 +1,18 @@
-// Finds the fastest settings of the reference writers: vmsplice(2) call
-// sizes, with and without a huge page, the pipe at 1 MiB and at its
-// default size, read by cat and by pv -q; and for a regular file, the
-// buffer's size and how many copies of it one writev(2) takes.  Each
-// setting runs RUNS times, the settings in turn, so that the machine's
-// drift falls on all of them alike; the tables give medians.
+// Finds the fastest settings of the reference writers: for a pipe read by
+// cat and by pv -q, the bytes of a vmsplice(2) call and of the region of
+// whole rows that the calls are cut from, and, at the default region,
+// small pages against a huge one and the pipe at its default size against
+// 1 MiB; for a regular file, the buffer's size and how many copies of it
+// one writev(2) takes.  Each setting runs RUNS times, the settings in
+// turn, so that the machine's drift falls on all of them alike.  The
+// fastest is the one with the least mean time: a setting that is slow in
+// some of its runs loses, whatever its median.
 //
-// usage: sweep REFERENCE [RUNS]
+// usage: sweep REFERENCE [RUNS [pipe|file]]
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -30,79 +34,122 @@ struct Setting {
   std::vector<double> seconds;
 };
 
-// Times every setting runs times, in turn, and returns the index of the
-// fastest by median.
-std::size_t sweep(std::vector<Setting>& settings, const Sink& sink, int runs) {
+// Times every setting runs times, in turn.
+void time_in_turn(std::vector<Setting>& settings, const Sink& sink, int runs) {
   const int in = file_with("");
   for (int i = 0; i < runs; ++i)
     for (Setting& s : settings)
       s.seconds.push_back(time_run(s.writer, in, sink));
-  std::size_t best = 0;
-  for (std::size_t i = 0; i < settings.size(); ++i)
-    if (median(settings[i].seconds) < median(settings[best].seconds)) best = i;
-  return best;
 }
 
-void print(const std::vector<Setting>& settings, std::size_t best,
-           unsigned long long bytes) {
-  for (std::size_t i = 0; i < settings.size(); ++i) {
-    const double m = median(settings[i].seconds);
-    printf("| %s | %.2f | %.2f |%s\n", settings[i].label.c_str(),
-           static_cast<double>(bytes) / m / 1e9,
-           m / median(settings[best].seconds), i == best ? " fastest" : "");
+// Prints the settings' times as a table under title, its first columns
+// named by head, the fastest by mean marked.
+void print_table(const std::vector<Setting>& settings, unsigned long long bytes,
+                 const std::string& title, const char* head) {
+  std::vector<Times> times;
+  std::size_t best = 0;
+  for (const Setting& s : settings) {
+    times.push_back(summarize(s.seconds));
+    if (times.back().mean < times[best].mean) best = times.size() - 1;
   }
+  printf("%s, %.2f GB, %d runs\n\n", title.c_str(),
+         static_cast<double>(bytes) / 1e9, times[0].runs);
+  printf(
+      "| %s | median | mean | slowest | two-valued | mean time to the "
+      "fastest's |\n",
+      head);
+  for (const char* c = head; *c != '\0'; ++c)
+    if (*c == '|') printf("|---");
+  printf("|---|---|---|---|---|---|\n");
+  for (std::size_t i = 0; i < settings.size(); ++i)
+    printf("| %s %s %.2f |%s\n", settings[i].label.c_str(),
+           times_cells(times[i], bytes).c_str(),
+           times[i].mean / times[best].mean, i == best ? " fastest" : "");
   printf("\n");
   fflush(stdout);
+}
+
+void sweep_pipe(const std::string& reference, int runs) {
+  const char* calls[] = {"16384",  "32768",  "65536",  "98304",   "131072",
+                         "196608", "262144", "524288", "1048576", "2097152"};
+  for (const Sink& sink :
+       {Sink{"cat", {"cat"}, ""}, Sink{"pv -q", {"pv", "-q"}, ""}}) {
+    std::vector<Setting> settings;
+    auto add = [&](const char* call, unsigned long long region,
+                   const char* pages, const char* pipe) {
+      const unsigned long long rows = region / kPipeRow;
+      settings.push_back({std::string(call) + " | " + std::to_string(rows) +
+                              " (" + std::to_string(rows * kPipeRow) + ") | " +
+                              pages + " | " +
+                              (strcmp(pipe, "0") == 0 ? "default" : "1 MiB"),
+                          {reference, "splice", std::to_string(kPipeBytes),
+                           std::to_string(kPipeRow), call,
+                           std::to_string(region), pages, pipe},
+                          {}});
+    };
+    // A call longer than its region is the whole region, as another
+    // setting has it already.
+    for (const unsigned long long region :
+         {128ULL << 10, 256ULL << 10, 512ULL << 10, 2ULL << 20})
+      for (const char* call : calls)
+        if (strtoull(call, nullptr, 10) <= region)
+          add(call, region, "huge", "1048576");
+    for (const char* call : calls)
+      if (strtoull(call, nullptr, 10) <= 256 << 10) {
+        add(call, 256 << 10, "small", "1048576");
+        add(call, 256 << 10, "huge", "0");
+      }
+    time_in_turn(settings, sink, runs);
+    print_table(settings, kPipeBytes,
+                "vmsplice(2) into a pipe read by " + sink.name + ", lines of " +
+                    std::to_string(kPipeRow) + " bytes",
+                "bytes a call | region, rows (bytes) | pages | pipe");
+  }
+}
+
+void sweep_file(const std::string& reference, int runs) {
+  const char* tmp = getenv("TMPDIR");
+  const Sink file{
+      "file", {}, std::string(tmp ? tmp : "/tmp") + "/goboard-sweep"};
+  std::vector<Setting> settings;
+  for (const unsigned long long buffer :
+       {64ULL << 10, 256ULL << 10, 1ULL << 20, 4ULL << 20})
+    for (const unsigned copies : {1U, 2U, 4U, 8U, 16U}) {
+      const unsigned long long call = buffer / kFileRow * kFileRow * copies;
+      settings.push_back({std::to_string(buffer) + " | " +
+                              std::to_string(copies) + " | " +
+                              std::to_string(call),
+                          {reference, "plain", std::to_string(kFileBytes),
+                           std::to_string(kFileRow), std::to_string(buffer),
+                           std::to_string(copies)},
+                          {}});
+    }
+  time_in_turn(settings, file, runs);
+  print_table(
+      settings, kFileBytes,
+      "writev(2) into a regular file, removed and the page cache synced "
+      "before each run, lines of " +
+          std::to_string(kFileRow) + " bytes",
+      "buffer bytes | copies a call | bytes a call");
+  remove(file.path.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: sweep REFERENCE [RUNS]\n");
+    fprintf(stderr, "usage: sweep REFERENCE [RUNS [pipe|file]]\n");
     return 2;
   }
   const std::string reference = argv[1];
   const int runs = argc > 2 ? atoi(argv[2]) : 5;
-  const char* calls[] = {"16384",  "32768",  "65536",  "98304",   "131072",
-                         "196608", "262144", "524288", "1048576", "2097152"};
-  for (const Sink& sink :
-       {Sink{"cat", {"cat"}, ""}, Sink{"pv -q", {"pv", "-q"}, ""}}) {
-    std::vector<Setting> settings;
-    for (const char* pipe : {"1048576", "0"})
-      for (const char* pages : {"huge", "small"})
-        for (const char* call : calls)
-          settings.push_back(
-              {std::string(call) + " | " + pages + " | " +
-                   (std::string(pipe) == "0" ? "default" : "1 MiB"),
-               {reference, "splice", std::to_string(kPipeBytes),
-                std::to_string(kPipeRow), call, pages, pipe},
-               {}});
-    const std::size_t best = sweep(settings, sink, runs);
-    printf("vmsplice into a pipe read by %s, %.2f GB, medians of %d runs\n\n",
-           sink.name.c_str(), static_cast<double>(kPipeBytes) / 1e9, runs);
-    printf("| bytes a call | pages | pipe | GB/s | time to the fastest |\n");
-    printf("|---|---|---|---|---|\n");
-    print(settings, best, kPipeBytes);
+  const std::string only = argc > 3 ? argv[3] : "";
+  if (runs < 1 || (only != "" && only != "pipe" && only != "file")) {
+    fprintf(stderr, "usage: sweep REFERENCE [RUNS [pipe|file]]\n");
+    return 2;
   }
-
-  const char* tmp = getenv("TMPDIR");
-  const Sink file{
-      "file", {}, std::string(tmp ? tmp : "/tmp") + "/goboard-sweep"};
-  std::vector<Setting> settings;
-  for (const char* buffer :
-       {"65536", "131072", "262144", "524288", "1048576", "2097152", "4194304"})
-    for (const char* copies : {"1", "4", "16"})
-      settings.push_back({std::string(buffer) + " | " + copies,
-                          {reference, "plain", std::to_string(kFileBytes),
-                           std::to_string(kFileRow), buffer, copies},
-                          {}});
-  const std::size_t best = sweep(settings, file, runs);
-  remove(file.path.c_str());
-  printf("writev(2) into a regular file, %.2f GB, medians of %d runs\n\n",
-         static_cast<double>(kFileBytes) / 1e9, runs);
-  printf("| buffer bytes | copies a call | GB/s | time to the fastest |\n");
-  printf("|---|---|---|---|\n");
-  print(settings, best, kFileBytes);
+  print_times_legend();
+  if (only != "file") sweep_pipe(reference, runs);
+  if (only != "pipe") sweep_file(reference, runs);
   return 0;
 }

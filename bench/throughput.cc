@@ -7,8 +7,10 @@
 // writer (bench/reference.cc) as the same number of bytes in lines as
 // long as the board's rows; the count is what goboard wrote, counted once
 // before the timed runs.  The two alternate, each going first every other
-// time, and the table gives the medians of the throughputs and of the
-// ratio of each goboard run to the reference run beside it.
+// time.  The table gives the throughputs at the median time, the mean
+// time and the slowest, and whether the times are two-valued; then the
+// median of the ratio of each goboard run to the reference run beside it,
+// and the ratio of the mean times.  A goal is met when both reach it.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
   const std::string goboard = argv[1];
   const std::string reference = argv[2];
   const int runs = argc > 3 ? atoi(argv[3]) : 7;
+  if (runs < 1) {
+    fprintf(stderr, "throughput: RUNS must be 1 or more\n");
+    return 2;
+  }
   const char* tmp = getenv("TMPDIR");
   const std::string file = std::string(tmp ? tmp : "/tmp") + "/goboard-bench";
   const Sink cat{"cat", {"cat"}, ""};
@@ -59,11 +65,13 @@ int main(int argc, char** argv) {
       {40000, 40000, {"/dev/null", {}, "/dev/null"}, "yes", 0},
   };
 
-  printf("medians of %d runs side by side, unpinned\n\n", runs);
+  printf("%d runs of each, side by side, unpinned\n", runs);
+  print_times_legend();
   printf(
-      "| board | into | bytes | goboard GB/s | against | its GB/s | ratio | "
+      "| board | into | bytes | goboard GB/s | mean | slowest | two-valued | "
+      "against | its GB/s | mean | slowest | two-valued | ratio | of means | "
       "goal |\n");
-  printf("|---|---|---|---|---|---|---|---|\n");
+  printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   fflush(stdout);
   bool all_met = true;
   for (const Row& row : rows) {
@@ -81,15 +89,19 @@ int main(int argc, char** argv) {
       ratios.push_back(r.back() / g.back());
     }
     const double ratio = median(ratios);
-    const bool met = ratio >= row.goal;
+    const Times gt = summarize(g);
+    const Times rt = summarize(r);
+    const double of_means = rt.mean / gt.mean;
+    const bool met = ratio >= row.goal && of_means >= row.goal;
     all_met = all_met && met;
     char goal[32] = "none";
     if (row.goal > 0)
       snprintf(goal, sizeof goal, ">= %g%s", row.goal, met ? "" : " (missed)");
-    const double gb = static_cast<double>(bytes) / 1e9;
-    printf("| %ld x %ld | %s | %.2f GB | %.2f | %s | %.2f | %.2f | %s |\n",
-           row.length, row.width, row.sink.name.c_str(), gb, gb / median(g),
-           row.reference, gb / median(r), ratio, goal);
+    printf("| %ld x %ld | %s | %.2f GB %s %s %s %.2f | %.2f | %s |\n",
+           row.length, row.width, row.sink.name.c_str(),
+           static_cast<double>(bytes) / 1e9, times_cells(gt, bytes).c_str(),
+           row.reference, times_cells(rt, bytes).c_str(), ratio, of_means,
+           goal);
     fflush(stdout);
   }
   remove(file.c_str());

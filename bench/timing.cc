@@ -66,10 +66,14 @@ int file_with(const std::string& text) {
 
 double time_run(const Command& writer, int in, const Sink& sink) {
   lseek(in, 0, SEEK_SET);
-  // The last run's file goes before the clock starts: freeing its pages
-  // is no part of writing this one.
+  // The last run's file goes before the clock starts, and the page cache
+  // is written out: freeing its pages is no part of writing this one, and
+  // the dirty pages that any writer left would throttle this one.
   const bool to_file = sink.reader.empty();
-  if (to_file && sink.path != "/dev/null") unlink(sink.path.c_str());
+  if (to_file && sink.path != "/dev/null") {
+    unlink(sink.path.c_str());
+    sync();
+  }
   int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null < 0) die("/dev/null");
   double start = now();
@@ -115,4 +119,52 @@ unsigned long long bytes_written(const Command& writer, int in) {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+namespace {
+
+// Times are two-valued when, sorted, they split at a gap wider than this
+// part of the fastest, with at least 2 runs on each side.  Runs on a
+// shared machine spread by a tenth or so; the slow runs of a file written
+// in large calls took twice as long as its fast ones.
+constexpr double kTwoValuedGap = 0.25;
+
+}  // namespace
+
+Times summarize(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t n = seconds.size();
+  double sum = 0;
+  for (const double s : seconds) sum += s;
+  Times t{seconds[n / 2], sum / static_cast<double>(n), seconds[n - 1], 0,
+          static_cast<int>(n)};
+  double widest = 0;
+  for (std::size_t i = 2; i + 2 <= n; ++i) {
+    const double gap = seconds[i] - seconds[i - 1];
+    if (gap > widest && gap > kTwoValuedGap * seconds[0]) {
+      widest = gap;
+      t.slow_runs = static_cast<int>(n - i);
+    }
+  }
+  return t;
+}
+
+std::string times_cells(const Times& t, unsigned long long bytes) {
+  const double gb = static_cast<double>(bytes) / 1e9;
+  char two_valued[32] = "";
+  if (t.slow_runs > 0)
+    snprintf(two_valued, sizeof two_valued, "%d of %d slow", t.slow_runs,
+             t.runs);
+  char cells[128];
+  snprintf(cells, sizeof cells, "| %.2f | %.2f | %.2f | %s |", gb / t.median,
+           gb / t.mean, gb / t.slowest, two_valued);
+  return cells;
+}
+
+void print_times_legend() {
+  printf(
+      "GB/s at the median time, the mean time and the slowest; two-valued: "
+      "the\nsorted times split at a gap wider than %g of the fastest, with at "
+      "least 2\nruns on each side, and so many are on the slow side\n\n",
+      kTwoValuedGap);
 }

@@ -33,4 +33,27 @@ unsigned long long bytes_written(const Command& writer, int in);
 
 double median(std::vector<double> v);
 
+// What the runs of one setting took.  A time that takes one of two values
+// run after run (a file written in large calls is slow in some runs and
+// not in others) has a median near one of them, so the mean and the
+// slowest run are given beside it.
+struct Times {
+  double median;
+  double mean;
+  double slowest;
+  // How many runs are in the slower of two clusters, or 0 if the times
+  // are not two-valued (as print_times_legend() says).
+  int slow_runs;
+  int runs;
+};
+
+Times summarize(std::vector<double> seconds);
+
+// The table cells "| median | mean | slowest | two-valued |" of t, the
+// first three in GB/s for a run of bytes bytes.
+std::string times_cells(const Times& t, unsigned long long bytes);
+
+// Prints what times_cells() gives, and the rule for two-valued times.
+void print_times_legend();
+
 #endif  // GOBOARD_BENCH_TIMING_H_

@@ -109,10 +109,10 @@ OutputKind output_kind = OutputKind::kUnknown;
 // small stack must hold no arrays of this size.
 iovec copies[IOV_MAX];
 
-// Into a regular file, calls of about 4 MiB measured fastest, a tenth
-// faster than 1 MiB; calls of 8 MiB and more were much slower
-// (bench/sweep).
-constexpr std::size_t kFileCall = std::size_t{4} << 20;
+// Into a regular file, calls of about 1 MiB measured fastest on the mean;
+// calls of 2 MiB and more took twice as long in some runs, half of them at
+// 4 MiB, which their median hid (bench/sweep).
+constexpr std::size_t kFileCall = std::size_t{1} << 20;
 
 // Writes times copies of the n bytes at p by writev(2): into a regular
 // file about kFileCall bytes a call, and elsewhere as many copies a call
