@@ -10,9 +10,6 @@
 # no toolchain file, and tests the build machine's own compiler instead.
 # It is kept from running CMake again, as CMake keeps its own checks'
 # projects.
-option(GOBOARD_REQUIRE_LTO
-  "Stop unless the compiler can optimize across files, as a release must" OFF)
-
 function(goboard_check_lto)
   include(CheckIPOSupported)
   set(CMAKE_SUPPRESS_REGENERATION ON)
