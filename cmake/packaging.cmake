@@ -10,6 +10,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draws the grid of a Go board on a GBK con
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
+# Every package's files and directories have the same times and modes,
+# whatever the clock, the umask and the tree's own files.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_stage.cmake)
+
 # The READMEs and the license, as Windows' own editors show them: with
 # CR LF line ends, and the READMEs, which are UTF-8, with a byte order
 # mark, by which every Notepad knows UTF-8 from the system's code page.
