@@ -26,6 +26,7 @@ if(IS_DIRECTORY /usr/${GOBOARD_TARGET}/include)
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 endif()
 # Some machines, 32-bit ARM among them, call the compiler's helpers for
-# what they have no instruction for; they are linked in, so that goboard
-# needs the C library alone on every machine.
+# what they have no instruction for, such as 64-bit division.  They are
+# linked into the program, not taken from libgcc_s, so that goboard needs
+# the C library alone on every machine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc")

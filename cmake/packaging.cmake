@@ -101,6 +101,7 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
   OUTPUT_VARIABLE GOBOARD_TRIPLET OUTPUT_STRIP_TRAILING_WHITESPACE)
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/machines GOBOARD_MACHINES REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/machines)
 foreach(machine IN LISTS GOBOARD_MACHINES)
   string(REGEX MATCHALL "[^ \t]+" machine "${machine}")
   list(GET machine 0 triplet)
