@@ -111,17 +111,24 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard
   COMPONENT rpm EXCLUDE_FROM_ALL)
 
-# The machine, as each packaging system names it.
-set(GOBOARD_ARCHITECTURES
-  "x86_64 amd64 x86_64"
-  "aarch64 arm64 aarch64"
-  "armv7l armhf armv7hl")
-foreach(entry IN LISTS GOBOARD_ARCHITECTURES)
-  separate_arguments(entry)
-  list(GET entry 0 processor)
-  if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
-    list(GET entry 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-    list(GET entry 2 CPACK_RPM_PACKAGE_ARCHITECTURE)
+# The machine, as each packaging system names it: packaging/machines'
+# line for the triplet that the compiler builds for.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+  OUTPUT_VARIABLE GOBOARD_TRIPLET OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/machines GOBOARD_MACHINES REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/machines)
+foreach(machine IN LISTS GOBOARD_MACHINES)
+  string(REGEX MATCHALL "[^ \t]+" machine "${machine}")
+  list(GET machine 0 triplet)
+  list(GET machine 1 deb)
+  list(GET machine 2 rpm)
+  if(triplet STREQUAL GOBOARD_TRIPLET)
+    if(NOT deb STREQUAL "-")
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb})
+    endif()
+    if(NOT rpm STREQUAL "-")
+      set(CPACK_RPM_PACKAGE_ARCHITECTURE ${rpm})
+    endif()
   endif()
 endforeach()
 
