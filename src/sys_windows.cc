@@ -89,6 +89,8 @@ void sys_write(const char* p, std::size_t n) {
     const auto call = static_cast<DWORD>(std::min<std::size_t>(left, 1 << 30));
     if (WriteFile(out, p, call, &done, nullptr) == 0)
       sys_fail("write error", write_errno(GetLastError()));
+    // A write that takes nothing would take nothing again, as on POSIX.
+    if (done == 0) sys_fail("write error", ENOSPC);
     p += done;
     left -= done;
   }
