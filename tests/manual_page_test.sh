@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The manual pages as man renders them at 80 columns, the English page in
+# the C locale and the Chinese page in zh_CN.UTF-8 (made here with
+# localedef), with the bold and the italics kept as overstrikes:
+#
+#   ManualPage.BoldEndsWhereTheSourceSays: each bold run of the source (a
+#     heading, .B, the bold arguments of .BR, .RB, .BI and .IB, \fB...\fR)
+#     renders bold over its own text and nothing else, in the source's
+#     order, and nothing else is bold.  A font macro that ends in \c, for
+#     one, carries its bold into the line joined to it.
+#   ManualPage.TextsStayWhole: each of goboard's own texts, as the program
+#     prints it, is whole on one rendered line of the Chinese page: the
+#     menu's lines, the banners, the heading, the prompts, the message and
+#     the header (its values as the page names them, 长度 and 宽度); and
+#     each diagnostic is whole on one line of both pages.
+#
+# usage: manual_page_test.sh GOBOARD DOCDIR CHECK
+# CHECK is bold or texts.  Exits 77 (skipped) where man, iconv, perl or
+# localedef is missing, or the zh_CN locale's sources are.
+set -u
+prog=$1 doc=$2 check=$3
+
+fail() {
+  echo "manual page: $*" >&2
+  exit 1
+}
+for tool in man iconv perl localedef; do
+  command -v "$tool" >/dev/null || { echo "manual page: no $tool, skipped"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+localedef -i zh_CN -f UTF-8 "$work/zh_CN.UTF-8" 2>/dev/null ||
+  { echo "manual page: localedef cannot make zh_CN.UTF-8, skipped"; exit 77; }
+
+# render PAGE LOCALE: the page as a reader's man shows it, with
+# overstrikes for bold (c BS c) and italics (_ BS c), not SGR escapes.
+render() {
+  env -u MANOPT -u MANROFFOPT -u GROFF_SGR GROFF_NO_SGR=1 LOCPATH="$work" LC_ALL="$2" \
+    MANWIDTH=80 MAN_KEEP_FORMATTING=1 man -l "$1" 2>"$work/err" ||
+    fail "man -l $1: $(cat "$work/err")"
+}
+render "$doc/goboard.1" C >"$work/en"
+render "$doc/goboard.zh_CN.1" zh_CN.UTF-8 >"$work/zh"
+
+case $check in
+bold)
+  status=0
+  for page in goboard.1:en goboard.zh_CN.1:zh; do
+    perl -CSD - "$doc/${page%:*}" "$work/${page#*:}" <<'EOF' || status=1
+use strict;
+use warnings;
+my ($source, $rendered) = @ARGV;
+
+# A macro's arguments, quoted or not; "" inside quotes is one ".
+sub args {
+  my ($line) = @_;
+  my @args;
+  while ($line =~ /\G\s*(?:"((?:[^"]|"")*)"?|(\S+))/gc) {
+    my $arg = defined $1 ? $1 : $2;
+    $arg =~ s/""/"/g;
+    push @args, $arg;
+  }
+  return @args;
+}
+
+# The characters that the source's escapes stand for; an escape not in
+# the table stops the test, which could not tell what it renders as.
+my %named = (aq => "'", rs => "\\", mu => "\x{d7}", dq => '"');
+sub text {
+  my ($s) = @_;
+  $s =~ s{\\(\((..)|f.|.)}{
+    my ($all, $name) = ($1, $2);
+    defined $name ? ($named{$name} // die "$source: no table entry for \\$all\n")
+    : $all eq '-' ? '-' : $all eq 'e' ? "\\" : $all eq '~' ? ' '
+    : $all =~ /^([:c&]|f.)$/ ? '' : die "$source: no table entry for \\$all\n"
+  }ge;
+  return $s;
+}
+
+# The bold runs of the source, in order.
+my @want;
+open my $in, '<', $source or die "$source: $!\n";
+while (my $line = <$in>) {
+  chomp $line;
+  next if $line =~ /^['.]\\"/;
+  if ($line =~ /^\.(SH|SS|B|BR|RB|BI|IB)(?:\s+(.*))?$/) {
+    my ($macro, @args) = ($1, args($2 // ''));
+    die "$source:$.: .$macro with no arguments\n" unless @args;
+    if ($macro =~ /^(SH|SS|B)$/) {
+      push @want, text(join ' ', @args);
+    } else {
+      my $first = $macro =~ /^B/ ? 0 : 1;
+      for (my $i = $first; $i < @args; $i += 2) { push @want, text($args[$i]); }
+    }
+  } elsif ($line !~ /^\./) {
+    push @want, text($1) while $line =~ /\\fB(.*?)\\f[RPI]/g;
+  }
+}
+
+# The bold runs of the rendering: bold characters, with any plain spaces
+# between them, each marked where it starts or ends its line.
+open my $out, '<', $rendered or die "$rendered: $!\n";
+my @got;
+while (my $line = <$out>) {
+  chomp $line;
+  my @cells;
+  while ($line =~ /\G(?:(.)\x08\1|_\x08(.)|(.))/gc) {
+    push @cells, defined $1 ? [$1, 'B'] : defined $2 ? [$2, 'I'] : [$3, 'R'];
+  }
+  my ($run, $start);
+  for my $i (0 .. $#cells + 1) {
+    my $cell = $cells[$i];
+    if ($cell && $cell->[1] eq 'B') {
+      $start = $i unless defined $run;
+      $run .= $cell->[0];
+    } elsif ($cell && defined $run && $cell->[0] eq ' ') {
+      $run .= ' ';
+    } elsif (defined $run) {
+      my $trail = $run =~ s/( +)$// ? length $1 : 0;
+      my $end = $i - $trail;
+      my $rest = join '', map { $_->[0] } @cells[$end .. $#cells];
+      my $head = join '', map { $_->[0] } @cells[0 .. $start - 1];
+      push @got, { text => $run, first => $head !~ /\S/, last => $rest !~ /\S/ };
+      undef $run;
+    }
+  }
+}
+
+# Matched in order, spaces aside, a run broken across two lines joined.
+sub bare { my ($s) = @_; $s =~ s/\s+//g; return $s; }
+my ($i, $j, $bad) = (0, 0, 0);
+while ($i < @want && $j < @got) {
+  my ($want, $got) = (bare($want[$i]), bare($got[$j]{text}));
+  my $k = $j;
+  while ($got ne $want && $got[$k]{last} && $k + 1 < @got && $got[$k + 1]{first}
+         && index($want, $got) == 0) {
+    $k++;
+    $got .= bare($got[$k]{text});
+  }
+  if ($got ne $want) {
+    print STDERR "manual page: $source: the source's bold \"$want[$i]\" renders as bold \"$got[$j]{text}\"\n";
+    $bad = 1;
+    last;
+  }
+  ($i, $j) = ($i + 1, $k + 1);
+}
+unless ($bad) {
+  print STDERR "manual page: $source: bold \"$want[$i]\" is not bold\n", $bad = 1 if $i < @want;
+  print STDERR "manual page: $source: \"$got[$j]{text}\" is bold, not in the source\n", $bad = 1 if $j < @got;
+}
+exit $bad;
+EOF
+  done
+  exit $status
+  ;;
+texts) ;;
+*) fail "no check $check" ;;
+esac
+
+# goboard's texts, from its own output: both boards, a refused size, the
+# header of a 2 x 3 board, and the three diagnostics the pages quote.
+printf '1\n2\n0\n1\n2\n3\n0\n' | "$prog" >"$work/run.gbk" || fail "goboard failed"
+iconv -f GBK -t UTF-8 "$work/run.gbk" |
+  sed -e 's/^ *//' -e 's/ *$//' -e '/^$/d' -e '/[┏┠┗]/d' -e 's/为2 ×3/为长度 ×宽度/' |
+  sort -u >"$work/texts"
+grep -qxF '***自定义棋盘规格为长度 ×宽度***' "$work/texts" || fail "goboard printed no 2 x 3 header"
+"$prog" </ 2>"$work/diagnostics" >/dev/null
+echo 0 | "$prog" 2>>"$work/diagnostics" >&-
+# The size limit binds the writes to files of the shell that sets it:
+# the diagnostic goes out through a pipe, to a cat outside it.
+bash -c 'trap "" XFSZ; ulimit -f 0; echo 1 | "$0" >"$1"' "$prog" "$work/big" 2>&1 |
+  cat >>"$work/diagnostics"
+[ "$(wc -l <"$work/diagnostics")" = 3 ] || fail "goboard gave no three diagnostics: $(cat "$work/diagnostics")"
+
+# plain PAGE: the rendering without its overstrikes, spaces squeezed.
+plain() { sed -e 's/.\x08//g' -e 's/  */ /g' "$1"; }
+plain "$work/zh" >"$work/zh.plain"
+plain "$work/en" >"$work/en.plain"
+status=0
+while IFS= read -r text; do
+  grep -qF -- "$text" "$work/zh.plain" ||
+    { echo "manual page: goboard.zh_CN.1 has no line with \"$text\" whole" >&2; status=1; }
+done <"$work/texts"
+while IFS= read -r text; do
+  for page in zh en; do
+    grep -qF -- "$text" "$work/$page.plain" ||
+      { echo "manual page: the $page page has no line with \"$text\" whole" >&2; status=1; }
+  done
+done <"$work/diagnostics"
+exit $status
