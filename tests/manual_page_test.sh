@@ -9,7 +9,8 @@
 #     order, and nothing else is bold.  A font macro that ends in \c, for
 #     one, carries its bold into the line joined to it.
 #   ManualPage.TextsStayWhole: each of goboard's own texts, as the program
-#     prints it, is whole on one rendered line of the Chinese page: the
+#     prints it, is whole on one rendered line of the Chinese page, as
+#     man -l shows it and as man shows it installed: the
 #     menu's lines, the banners, the heading, the prompts, the message and
 #     the header (its values as the page names them, 长度 and 宽度); and
 #     each diagnostic is whole on one line of both pages.
@@ -41,11 +42,17 @@ render() {
 }
 render "$doc/goboard.1" C >"$work/en"
 render "$doc/goboard.zh_CN.1" zh_CN.UTF-8 >"$work/zh"
+# man-db formats an installed page of a zh_CN directory with groff's
+# Chinese macros, which break a line between any two Chinese characters:
+# the page as man goboard shows it, beside the page as man -l shows it.
+sed '1a .mso zh.tmac' "$doc/goboard.zh_CN.1" >"$work/goboard.zh_CN.1"
+render "$work/goboard.zh_CN.1" zh_CN.UTF-8 >"$work/zh-installed"
+pages="goboard.1:en goboard.zh_CN.1:zh goboard.zh_CN.1:zh-installed"
 
 case $check in
 bold)
   status=0
-  for page in goboard.1:en goboard.zh_CN.1:zh; do
+  for page in $pages; do
     perl -CSD - "$doc/${page%:*}" "$work/${page#*:}" <<'EOF' || status=1
 use strict;
 use warnings;
@@ -174,17 +181,13 @@ bash -c 'trap "" XFSZ; ulimit -f 0; echo 1 | "$0" >"$1"' "$prog" "$work/big" 2>&
 
 # plain PAGE: the rendering without its overstrikes, spaces squeezed.
 plain() { sed -e 's/.\x08//g' -e 's/  */ /g' "$1"; }
-plain "$work/zh" >"$work/zh.plain"
-plain "$work/en" >"$work/en.plain"
 status=0
-while IFS= read -r text; do
-  grep -qF -- "$text" "$work/zh.plain" ||
-    { echo "manual page: goboard.zh_CN.1 has no line with \"$text\" whole" >&2; status=1; }
-done <"$work/texts"
-while IFS= read -r text; do
-  for page in zh en; do
+for page in en zh zh-installed; do
+  plain "$work/$page" >"$work/$page.plain"
+  case $page in en) wanted=$work/diagnostics ;; *) wanted="$work/texts $work/diagnostics" ;; esac
+  while IFS= read -r text; do
     grep -qF -- "$text" "$work/$page.plain" ||
       { echo "manual page: the $page page has no line with \"$text\" whole" >&2; status=1; }
-  done
-done <"$work/diagnostics"
+  done < <(cat $wanted)
+done
 exit $status
