@@ -34,11 +34,13 @@ localedef -i zh_CN -f UTF-8 "$work/zh_CN.UTF-8" 2>/dev/null ||
   { echo "manual page: localedef cannot make zh_CN.UTF-8, skipped"; exit 77; }
 
 # render PAGE LOCALE: the page as a reader's man shows it, with
-# overstrikes for bold (c BS c) and italics (_ BS c), not SGR escapes.
+# overstrikes for bold (c BS c) and italics (_ BS c), not SGR escapes;
+# a warning from troff on the reader's screen is a fault of the page.
 render() {
   env -u MANOPT -u MANROFFOPT -u GROFF_SGR GROFF_NO_SGR=1 LOCPATH="$work" LC_ALL="$2" \
     MANWIDTH=80 MAN_KEEP_FORMATTING=1 man -l "$1" 2>"$work/err" ||
     fail "man -l $1: $(cat "$work/err")"
+  [ ! -s "$work/err" ] || fail "man -l $1 in $2 warns: $(cat "$work/err")"
 }
 render "$doc/goboard.1" C >"$work/en"
 render "$doc/goboard.zh_CN.1" zh_CN.UTF-8 >"$work/zh"
