@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "console_testing.h"
@@ -11,13 +12,10 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
 
+// buf[0, len) are the bytes put that have not been written yet.
 struct Output {
   char buf[kOutputBufferSize];
   std::size_t len;
-  // The standing claim, if claimed, is the last claim bytes of buf.  Every
-  // write but a claim ends it.
-  bool claimed;
-  std::size_t claim;
 };
 
 struct Input {
@@ -72,71 +70,32 @@ void discard_line() {
   }
 }
 
-}  // namespace
+// The size of a unit that the buffer cannot hold.
+constexpr std::size_t kTooLong = SIZE_MAX;
 
-void put_text(std::string_view text) {
-  out.claimed = false;
-  if (text.size() > kOutputBufferSize - out.len) {
-    out_flush();
-    if (text.size() > kOutputBufferSize) {
-      sys_write(text.data(), text.size());
-      return;
-    }
+// The size of one copy of unit, or kTooLong if the buffer cannot hold it.
+std::size_t unit_size(std::span<const Run> unit) {
+  std::size_t n = 0;
+  for (const Run& run : unit) {
+    if (!run.text.empty() &&
+        run.times > (kOutputBufferSize - n) / run.text.size())
+      return kTooLong;
+    n += run.text.size() * static_cast<std::size_t>(run.times);
   }
-  std::memcpy(out.buf + out.len, text.data(), text.size());
-  out.len += text.size();
+  return n;
 }
 
-void put_newline() {
-  out.claimed = false;
-  if (out.len == kOutputBufferSize) out_flush();
-  out.buf[out.len++] = '\n';
-}
-
-void put_line(std::string_view text) {
-  put_text(text);
-  put_newline();
-}
-
-void console_internal::put_formatted(std::string_view text,
-                                     const std::int32_t* values) {
-  for (std::size_t at; (at = text.find("%d")) != std::string_view::npos;) {
-    put_text(text.substr(0, at));
-    text.remove_prefix(at + 2);
-    char digits[16];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *values++);
-    put_text({digits, static_cast<std::size_t>(end - digits)});
-  }
-  put_text(text);
-}
-
-void put_repeated(std::string_view unit, std::uint64_t count) {
-  if (count == 0) return;
-  char* p = out_claim(unit.size());
-  if (p == nullptr) {
-    for (; count > 0; --count) put_text(unit);
-    return;
-  }
-  std::memcpy(p, unit.data(), unit.size());
-  out_repeat_claim(count - 1);
-}
-
-char* out_claim(std::uint64_t n) {
-  out.claimed = false;
-  if (n > kOutputBufferSize) return nullptr;
+// Makes room for n bytes, which the buffer can hold, at its end, and
+// returns where they start, for the caller to fill in.
+char* reserve(std::size_t n) {
   if (n > kOutputBufferSize - out.len) out_flush();
   char* p = out.buf + out.len;
-  out.claimed = true;
-  out.claim = static_cast<std::size_t>(n);
-  out.len += out.claim;
+  out.len += n;
   return p;
 }
 
-void out_repeat_claim(std::uint64_t count) {
-  if (!out.claimed) fail("internal error: a repeat without a claim");
-  out.claimed = false;
-  const std::size_t n = out.claim;
-  if (n == 0) return;
+// Writes the last n bytes of the buffer count more times; n is not 0.
+void put_again(std::size_t n, std::uint64_t count) {
   const std::uint64_t copies = count + 1;
   std::size_t start = out.len - n;
   if (copies > (kOutputBufferSize - start) / n && start > 0) {
@@ -158,8 +117,68 @@ void out_repeat_claim(std::uint64_t count) {
   out.len = static_cast<std::size_t>(copies % fit) * n;
 }
 
+// Writes run.times copies of run.text.
+void put_run(const Run& run) {
+  if (run.times == 0 || run.text.empty()) return;
+  if (run.text.size() > kOutputBufferSize) {
+    for (std::uint64_t i = 0; i < run.times; ++i) put_text(run.text);
+    return;
+  }
+  std::memcpy(reserve(run.text.size()), run.text.data(), run.text.size());
+  put_again(run.text.size(), run.times - 1);
+}
+
+}  // namespace
+
+void put_text(std::string_view text) {
+  if (text.size() > kOutputBufferSize - out.len) {
+    out_flush();
+    if (text.size() > kOutputBufferSize) {
+      sys_write(text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(out.buf + out.len, text.data(), text.size());
+  out.len += text.size();
+}
+
+void put_newline() {
+  if (out.len == kOutputBufferSize) out_flush();
+  out.buf[out.len++] = '\n';
+}
+
+void put_line(std::string_view text) {
+  put_text(text);
+  put_newline();
+}
+
+void put_int(std::int32_t value) {
+  char digits[16];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  put_text({digits, static_cast<std::size_t>(end - digits)});
+}
+
+void put_repeated(std::span<const Run> unit, std::uint64_t count) {
+  const std::size_t n = unit_size(unit);
+  if (count == 0 || n == 0) return;
+  if (n == kTooLong) {
+    for (; count > 0; --count)
+      for (const Run& run : unit) put_run(run);
+    return;
+  }
+  char* p = reserve(n);
+  for (const Run& run : unit) {
+    const std::size_t size =
+        run.text.size() * static_cast<std::size_t>(run.times);
+    if (size == 0) continue;
+    std::memcpy(p, run.text.data(), run.text.size());
+    repeat_in_place(p, run.text.size(), size);
+    p += size;
+  }
+  put_again(n, count - 1);
+}
+
 void out_flush() {
-  out.claimed = false;
   sys_write(out.buf, out.len);
   out.len = 0;
 }
@@ -205,7 +224,6 @@ void fail(const char* message) {
 
 void console_restart() {
   out.len = 0;
-  out.claimed = false;
   in.pos = in.end = 0;
   in.ended = false;
 }
