@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 
 #include "console_testing.h"
@@ -70,64 +69,6 @@ void discard_line() {
   }
 }
 
-// The size of a unit that the buffer cannot hold.
-constexpr std::size_t kTooLong = SIZE_MAX;
-
-// The size of one copy of unit, or kTooLong if the buffer cannot hold it.
-std::size_t unit_size(std::span<const Run> unit) {
-  std::size_t n = 0;
-  for (const Run& run : unit) {
-    if (!run.text.empty() &&
-        run.times > (kOutputBufferSize - n) / run.text.size())
-      return kTooLong;
-    n += run.text.size() * static_cast<std::size_t>(run.times);
-  }
-  return n;
-}
-
-// Makes room for n bytes, which the buffer can hold, at its end, and
-// returns where they start, for the caller to fill in.
-char* reserve(std::size_t n) {
-  if (n > kOutputBufferSize - out.len) out_flush();
-  char* p = out.buf + out.len;
-  out.len += n;
-  return p;
-}
-
-// Writes the last n bytes of the buffer count more times; n is not 0.
-void put_again(std::size_t n, std::uint64_t count) {
-  const std::uint64_t copies = count + 1;
-  std::size_t start = out.len - n;
-  if (copies > (kOutputBufferSize - start) / n && start > 0) {
-    // What comes before the unit goes out, and the unit moves to the front.
-    sys_write(out.buf, start);
-    std::memmove(out.buf, out.buf + start, n);
-    start = 0;
-  }
-  const std::size_t fit = (kOutputBufferSize - start) / n;
-  if (copies <= fit) {
-    repeat_in_place(out.buf + start, n, static_cast<std::size_t>(copies) * n);
-    out.len = start + static_cast<std::size_t>(copies) * n;
-    return;
-  }
-  // A buffer of whole copies goes out as often as it is wanted whole, and
-  // the copies left over stay in it.
-  repeat_in_place(out.buf, n, fit * n);
-  sys_write_repeated(out.buf, fit * n, copies / fit);
-  out.len = static_cast<std::size_t>(copies % fit) * n;
-}
-
-// Writes run.times copies of run.text.
-void put_run(const Run& run) {
-  if (run.times == 0 || run.text.empty()) return;
-  if (run.text.size() > kOutputBufferSize) {
-    for (std::uint64_t i = 0; i < run.times; ++i) put_text(run.text);
-    return;
-  }
-  std::memcpy(reserve(run.text.size()), run.text.data(), run.text.size());
-  put_again(run.text.size(), run.times - 1);
-}
-
 }  // namespace
 
 void put_text(std::string_view text) {
@@ -158,24 +99,41 @@ void put_int(std::int32_t value) {
   put_text({digits, static_cast<std::size_t>(end - digits)});
 }
 
-void put_repeated(std::span<const Run> unit, std::uint64_t count) {
-  const std::size_t n = unit_size(unit);
-  if (count == 0 || n == 0) return;
-  if (n == kTooLong) {
-    for (; count > 0; --count)
-      for (const Run& run : unit) put_run(run);
+void put_repeated(std::string_view unit, std::uint64_t count) {
+  const bool built = put_filled(unit.size(), count, [&](char* p) {
+    std::memcpy(p, unit.data(), unit.size());
+  });
+  if (built) return;
+  for (; count > 0; --count) put_text(unit);
+}
+
+char* console_internal::reserve(std::size_t n) {
+  if (n > kOutputBufferSize - out.len) out_flush();
+  char* p = out.buf + out.len;
+  out.len += n;
+  return p;
+}
+
+void console_internal::put_again(std::size_t n, std::uint64_t count) {
+  const std::uint64_t copies = count + 1;
+  std::size_t start = out.len - n;
+  if (copies > (kOutputBufferSize - start) / n && start > 0) {
+    // What comes before the unit goes out, and the unit moves to the front.
+    sys_write(out.buf, start);
+    std::memmove(out.buf, out.buf + start, n);
+    start = 0;
+  }
+  const std::size_t fit = (kOutputBufferSize - start) / n;
+  if (copies <= fit) {
+    repeat_in_place(out.buf + start, n, static_cast<std::size_t>(copies) * n);
+    out.len = start + static_cast<std::size_t>(copies) * n;
     return;
   }
-  char* p = reserve(n);
-  for (const Run& run : unit) {
-    const std::size_t size =
-        run.text.size() * static_cast<std::size_t>(run.times);
-    if (size == 0) continue;
-    std::memcpy(p, run.text.data(), run.text.size());
-    repeat_in_place(p, run.text.size(), size);
-    p += size;
-  }
-  put_again(n, count - 1);
+  // A buffer of whole copies goes out as often as it is wanted whole, and
+  // the copies left over stay in it.
+  repeat_in_place(out.buf, n, fit * n);
+  sys_write_repeated(out.buf, fit * n, copies / fit);
+  out.len = static_cast<std::size_t>(copies % fit) * n;
 }
 
 void out_flush() {

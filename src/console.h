@@ -14,19 +14,18 @@
 // - The buffer holds exactly the bytes put that have not been written
 //   yet, and they are the last bytes put.
 // - Everything put has been written before a read that may wait.
-// - No caller holds a pointer into the buffer: output is passed in as
-//   texts, runs of a text and numbers, and copied.
+// - No caller holds a pointer into the buffer.  The only one it is given
+//   is fill's in put_filled(), for the length of that call.
 
 #ifndef GOBOARD_CONSOLE_H_
 #define GOBOARD_CONSOLE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
-// The size of the output buffer: the longest unit that put_repeated()
-// builds once and copies.
+// The size of the output buffer: the longest unit that put_filled()
+// builds in it.
 inline constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 
 // Writes text as it is.
@@ -41,17 +40,16 @@ void put_newline();
 // Writes value in decimal.
 void put_int(std::int32_t value);
 
-// A run: times copies of text, one after another.
-struct Run {
-  std::string_view text;
-  std::uint64_t times;
-};
+// Writes count copies of unit.
+void put_repeated(std::string_view unit, std::uint64_t count);
 
-// Writes count copies of a unit made of runs, each run in turn.  A unit
-// that the buffer holds is built in it once, and copied there by
-// doubling; a buffer of whole copies goes out as often as it is wanted
-// whole.  A longer unit is written run by run, count times.
-void put_repeated(std::span<const Run> unit, std::uint64_t count);
+// Writes count copies of a unit of n bytes, which fill(p) writes at p
+// without calling into the console.  The unit is built once, in the
+// buffer, and copied there by doubling; a buffer of whole copies goes out
+// as often as it is wanted whole.  Returns false, having written nothing,
+// if n is more than kOutputBufferSize.
+template <typename Fill>
+[[nodiscard]] bool put_filled(std::uint64_t n, std::uint64_t count, Fill fill);
 
 enum class Read {
   kNumber,      // the value was stored
@@ -72,5 +70,30 @@ enum class Read {
 // Writes out the buffer and closes standard output, then writes
 // "goboard: message" on standard error and ends the process with status 1.
 [[noreturn]] void fail(const char* message);
+
+// -----------------------------------------------------------------------------
+// Implementation details follow; nothing below is for the program's use.
+// -----------------------------------------------------------------------------
+
+namespace console_internal {
+
+// Makes room for n bytes, which the buffer can hold, at its end, and
+// returns where they start.
+char* reserve(std::size_t n);
+
+// Writes the last n bytes of the buffer count more times; n is not 0.
+void put_again(std::size_t n, std::uint64_t count);
+
+}  // namespace console_internal
+
+template <typename Fill>
+bool put_filled(std::uint64_t n, std::uint64_t count, Fill fill) {
+  if (n > kOutputBufferSize) return false;
+  if (n == 0 || count == 0) return true;
+  const auto size = static_cast<std::size_t>(n);
+  fill(console_internal::reserve(size));
+  if (count > 1) console_internal::put_again(size, count - 1);
+  return true;
+}
 
 #endif  // GOBOARD_CONSOLE_H_

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -157,84 +158,83 @@ std::string marked(std::size_t n) {
   return s;
 }
 
-struct RepeatCase {
-  const char *name;
-  // Put as text before the repeat.
-  std::string before;
-  // The runs of the unit, each a text and its times.
-  std::vector<std::pair<std::string, std::uint64_t>> unit;
-  std::uint64_t count;
-};
-
-// What count copies of the unit, after before, read as: every run spelled
-// out, one copy after another.
-std::string spelled(const RepeatCase &c) {
-  std::string one;
-  for (const auto &[text, times] : c.unit)
-    for (std::uint64_t i = 0; i < times; ++i) one += text;
-  std::string s = c.before;
-  for (std::uint64_t i = 0; i < c.count; ++i) s += one;
+std::string copies(std::string_view unit, std::uint64_t count) {
+  std::string s;
+  for (; count > 0; --count) s += unit;
   return s;
 }
 
-// Units of one run and of several, within the buffer, filling it exactly,
-// one byte over, and longer than it, from an empty buffer and from one
-// that holds text, and counts of 0, 1 and many.
+// Units within the buffer and past it, filling it exactly, one byte over,
+// and longer than it, from an empty buffer and from one that holds text,
+// and counts of 0, 1 and many; each as a unit to repeat, and as one to
+// fill, which the console builds only where its buffer holds it.
 TEST(Console, RepeatsCaseTable) {
   constexpr std::size_t kBuffer = kOutputBufferSize;
   const std::string whole = marked(kBuffer);
   const std::string over = marked(kBuffer + 1);
   const std::string quarter = marked(kBuffer / 4);
-  const RepeatCase cases[] = {
-      {"1 byte, 0 times", "", {{"x", 1}}, 0},
-      {"1 byte, once", "", {{"x", 1}}, 1},
-      {"1 byte, past the buffer", "", {{"x", 1}}, 3 * kBuffer + 5},
-      {"3 bytes, within the buffer", "", {{"ab\n", 1}}, 3},
-      {"3 bytes past the buffer, after text",
-       "head",
-       {{"abc", 1}},
-       kBuffer + 1},
-      {"a run of a run", "", {{"ab", 3}}, 2},
-      {"a run of 0", "a", {{"x", 0}}, 5},
-      {"an empty text", "a", {{"", 5}}, 5},
-      {"no runs", "a", {}, 5},
-      {"a row",
-       "",
-       {{" ", 3}, {"<", 1}, {"ab", 4}, {"", 9}, {">", 1}, {"\n", 1}},
-       5},
-      {"a row, 0 times", "a", {{" ", 3}, {"<", 1}, {"\n", 1}}, 0},
-      {"a quarter of the buffer, filling it exactly", "", {{quarter, 1}}, 4},
-      {"a quarter of the buffer, one byte over", "x", {{quarter, 1}}, 4},
-      {"a quarter of the buffer, many times", "x", {{quarter, 1}}, 11},
-      {"the whole buffer, once", "", {{whole, 1}}, 1},
-      {"the whole buffer, after text", "head", {{whole, 1}}, 3},
-      {"the whole buffer in runs",
-       "",
-       {{"<", 1}, {"ab", kBuffer / 2 - 1}, {">", 1}},
-       3},
-      {"one byte over the buffer in runs",
-       "head",
-       {{"<", 1}, {"ab", kBuffer / 2 - 1}, {">!", 1}},
-       3},
-      {"one byte over the buffer", "", {{over, 1}}, 2},
-      {"a row longer than the buffer",
-       "head",
-       {{" ", 20}, {"<", 1}, {"ab", kBuffer}, {">", 1}, {"\n", 1}},
-       3},
-      {"a run longer than the buffer", "head", {{"<", 1}, {over, 2}}, 2},
+  const std::string almost = marked(kBuffer - 4);
+  struct Case {
+    const char *name;
+    std::string before;  // put as text before the unit
+    std::string unit;
+    std::uint64_t count;
   };
-  for (const RepeatCase &c : cases) {
-    std::vector<::Run> unit;
-    for (const auto &[text, times] : c.unit) unit.push_back({text, times});
-    Session s = run_session("", [&] {
+  const Case cases[] = {
+      {"1 byte, 0 times", "", "x", 0},
+      {"1 byte, once", "", "x", 1},
+      {"1 byte, past the buffer", "", "x", 3 * kBuffer + 5},
+      {"3 bytes, within the buffer", "", "ab\n", 3},
+      {"3 bytes past the buffer, after text", "head", "abc", kBuffer + 1},
+      {"an empty unit", "a", "", 5},
+      {"a quarter of the buffer, filling it exactly", "", quarter, 4},
+      {"a quarter of the buffer, one byte over", "x", quarter, 4},
+      {"a quarter of the buffer, many times", "x", quarter, 11},
+      {"after text that leaves it no room", almost, "abcde", 2},
+      {"after text that leaves it just room", almost, "abcd", 2},
+      {"the whole buffer, once", "", whole, 1},
+      {"the whole buffer, after text", "head", whole, 3},
+      {"one byte over the buffer", "", over, 2},
+      {"one byte over the buffer, after text", "head", over, 2},
+  };
+  for (const Case &c : cases) {
+    const std::string expected = c.before + copies(c.unit, c.count);
+    Session repeated = run_session("", [&] {
       put_text(c.before);
-      put_repeated(unit, c.count);
+      put_repeated(c.unit, c.count);
     });
-    const std::string expected = spelled(c);
-    EXPECT_EQ(s.status, kReturned) << c.name;
-    EXPECT_EQ(s.out.size(), expected.size()) << c.name;
-    EXPECT_TRUE(s.out == expected) << c.name;
+    EXPECT_EQ(repeated.status, kReturned) << c.name;
+    EXPECT_EQ(repeated.out.size(), expected.size()) << c.name;
+    EXPECT_TRUE(repeated.out == expected) << c.name;
+
+    const bool fits = c.unit.size() <= kBuffer;
+    int fills = 0;
+    bool built = false;
+    Session filled = run_session("", [&] {
+      put_text(c.before);
+      built = put_filled(c.unit.size(), c.count, [&](char *p) {
+        ++fills;
+        std::memcpy(p, c.unit.data(), c.unit.size());
+      });
+    });
+    EXPECT_EQ(built, fits) << c.name;
+    EXPECT_EQ(fills, fits && c.count > 0 && !c.unit.empty() ? 1 : 0) << c.name;
+    EXPECT_TRUE(filled.out == (fits ? expected : c.before)) << c.name;
   }
+}
+
+TEST(Console, AUnitLongerThanTheBufferIsNotFilled) {
+  bool called = false;
+  bool built = true;
+  Session s = run_session("", [&] {
+    put_text("a");
+    built =
+        put_filled(std::uint64_t{1} << 40, 1, [&](char *) { called = true; });
+    put_text("b");
+  });
+  EXPECT_FALSE(built);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(s.out, "ab");
 }
 
 }  // namespace

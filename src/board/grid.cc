@@ -1,27 +1,58 @@
 #include "grid.h"
 
+#include <cstring>
+
 #include "../console.h"
 #include "glyphs.h"
 
 namespace {
 
-// Writes count rows of class row: each the indent, the left glyph, an
-// inner glyph for every column between the first and the last, the right
-// glyph and the newline.
-void put_rows(RowClass row, std::uint32_t columns, std::size_t indent,
-              std::uint64_t count) {
-  const Run line[] = {{" ", indent},
-                      {glyph(row, kLeft), 1},
-                      {glyph(row, kInner), columns - 2},
-                      {glyph(row, kRight), 1},
-                      {"\n", 1}};
-  put_repeated(line, count);
+// Copies the glyph of an intersection into memory at p.
+void copy_glyph(char* p, RowClass row, ColumnClass column) {
+  std::memcpy(p, glyph(row, column).data(), kGlyphSize);
+}
+
+// Fills p with one whole row: the indent, the left glyph, an inner glyph
+// for every column between the first and the last, the right glyph and the
+// newline.
+void fill_row(char* p, RowClass row, std::uint32_t columns,
+              std::size_t indent) {
+  std::memset(p, ' ', indent);
+  p += indent;
+  copy_glyph(p, row, kLeft);
+  for (std::uint32_t c = 1; c < columns - 1; ++c)
+    copy_glyph(p + c * kGlyphSize, row, kInner);
+  copy_glyph(p + (columns - 1) * kGlyphSize, row, kRight);
+  p[columns * kGlyphSize] = '\n';
+}
+
+// Writes a row piece by piece, its inner glyphs as one run: the way for a
+// row too long for the console to hold.
+void put_long_row(RowClass row, std::uint32_t columns, std::size_t indent) {
+  put_repeated(" ", indent);
+  put_text(glyph(row, kLeft));
+  put_repeated(glyph(row, kInner), columns - 2);
+  put_text(glyph(row, kRight));
+  put_newline();
 }
 
 }  // namespace
 
 void put_grid(std::uint32_t rows, std::uint32_t columns, std::size_t indent) {
-  put_rows(kTop, columns, indent, 1);
-  put_rows(kMiddle, columns, indent, rows - 2);
-  put_rows(kBottom, columns, indent, 1);
+  const std::uint32_t last = rows - 1;
+  const std::uint64_t row_size =
+      indent + kGlyphSize * std::uint64_t{columns} + 1;
+  const auto put_rows = [&](RowClass row, std::uint64_t count) {
+    return put_filled(row_size, count,
+                      [=](char* p) { fill_row(p, row, columns, indent); });
+  };
+  if (!put_rows(kTop, 1)) {
+    for (std::uint32_t r = 0; r < rows; ++r)
+      put_long_row(row_class(r, last), columns, indent);
+    return;
+  }
+  // The console holds a row, so each kind of row is built in it once, and
+  // the middle rows are copies of the second.
+  (void)put_rows(kMiddle, rows - 2);
+  (void)put_rows(kBottom, 1);
 }
