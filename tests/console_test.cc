@@ -223,6 +223,32 @@ TEST(Console, RepeatsCaseTable) {
   }
 }
 
+// A unit that the buffer has room for joins what it holds, and one byte
+// more writes out what it holds first.
+TEST(Console, AUnitWithoutRoomWritesTheBufferFirst) {
+  const std::string whole = marked(kOutputBufferSize);
+  const std::string almost = marked(kOutputBufferSize - 4);
+  struct Case {
+    std::string before, unit;
+    int writes;
+  };
+  const Case cases[] = {
+      {almost, "abcd", 1},
+      {almost, "abcde", 2},
+      {"", whole, 1},
+      {"x", whole, 2},
+  };
+  for (const Case &c : cases) {
+    Session s = run_session("", [&] {
+      put_text(c.before);
+      put_repeated(c.unit, 1);
+    });
+    EXPECT_TRUE(s.out == c.before + c.unit);
+    EXPECT_EQ(s.writes, c.writes)
+        << c.before.size() << " bytes, then " << c.unit.size();
+  }
+}
+
 TEST(Console, AUnitLongerThanTheBufferIsNotFilled) {
   bool called = false;
   bool built = true;
