@@ -11,13 +11,10 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
 
+// buf[0, len) are the bytes put that have not been written yet.
 struct Output {
   char buf[kOutputBufferSize];
   std::size_t len;
-  // The standing claim, if claimed, is the last claim bytes of buf.  Every
-  // write but a claim ends it.
-  bool claimed;
-  std::size_t claim;
 };
 
 struct Input {
@@ -75,7 +72,6 @@ void discard_line() {
 }  // namespace
 
 void put_text(std::string_view text) {
-  out.claimed = false;
   if (text.size() > kOutputBufferSize - out.len) {
     out_flush();
     if (text.size() > kOutputBufferSize) {
@@ -88,7 +84,6 @@ void put_text(std::string_view text) {
 }
 
 void put_newline() {
-  out.claimed = false;
   if (out.len == kOutputBufferSize) out_flush();
   out.buf[out.len++] = '\n';
 }
@@ -98,45 +93,28 @@ void put_line(std::string_view text) {
   put_newline();
 }
 
-void console_internal::put_formatted(std::string_view text,
-                                     const std::int32_t* values) {
-  for (std::size_t at; (at = text.find("%d")) != std::string_view::npos;) {
-    put_text(text.substr(0, at));
-    text.remove_prefix(at + 2);
-    char digits[16];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *values++);
-    put_text({digits, static_cast<std::size_t>(end - digits)});
-  }
-  put_text(text);
+void put_int(std::int32_t value) {
+  char digits[16];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  put_text({digits, static_cast<std::size_t>(end - digits)});
 }
 
 void put_repeated(std::string_view unit, std::uint64_t count) {
-  if (count == 0) return;
-  char* p = out_claim(unit.size());
-  if (p == nullptr) {
-    for (; count > 0; --count) put_text(unit);
-    return;
-  }
-  std::memcpy(p, unit.data(), unit.size());
-  out_repeat_claim(count - 1);
+  const bool built = put_filled(unit.size(), count, [&](char* p) {
+    std::memcpy(p, unit.data(), unit.size());
+  });
+  if (built) return;
+  for (; count > 0; --count) put_text(unit);
 }
 
-char* out_claim(std::uint64_t n) {
-  out.claimed = false;
-  if (n > kOutputBufferSize) return nullptr;
+char* console_internal::reserve(std::size_t n) {
   if (n > kOutputBufferSize - out.len) out_flush();
   char* p = out.buf + out.len;
-  out.claimed = true;
-  out.claim = static_cast<std::size_t>(n);
-  out.len += out.claim;
+  out.len += n;
   return p;
 }
 
-void out_repeat_claim(std::uint64_t count) {
-  if (!out.claimed) fail("internal error: a repeat without a claim");
-  out.claimed = false;
-  const std::size_t n = out.claim;
-  if (n == 0) return;
+void console_internal::put_again(std::size_t n, std::uint64_t count) {
   const std::uint64_t copies = count + 1;
   std::size_t start = out.len - n;
   if (copies > (kOutputBufferSize - start) / n && start > 0) {
@@ -159,7 +137,6 @@ void out_repeat_claim(std::uint64_t count) {
 }
 
 void out_flush() {
-  out.claimed = false;
   sys_write(out.buf, out.len);
   out.len = 0;
 }
@@ -205,7 +182,6 @@ void fail(const char* message) {
 
 void console_restart() {
   out.len = 0;
-  out.claimed = false;
   in.pos = in.end = 0;
   in.ended = false;
 }

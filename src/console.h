@@ -1,21 +1,21 @@
 // The console: buffered writes to standard output, integer reads from
 // standard input, and the end of the process.
 //
-// Output collects in one buffer of fixed size, the console's own, and goes
-// out when the buffer fills, when a read has to wait for input, and when
-// the process ends; a person sees every prompt before typing, and a script
-// that has sent its answers ahead does not pay a system call for each
-// prompt.  A failed write ends the process with status 1.
+// Output collects in one buffer of kOutputBufferSize bytes, the console's
+// own, and goes out when the buffer fills, when a read has to wait for
+// input, and when the process ends; a person sees every prompt before
+// typing, and a script that has sent its answers ahead does not pay a
+// system call for each prompt.  A failed write ends the process with
+// status 1.
 //
 // What holds between any two calls:
 // - Bytes reach standard output in the order in which they were put, and
 //   none is lost: a write that fails ends the process.
+// - The buffer holds exactly the bytes put that have not been written
+//   yet, and they are the last bytes put.
 // - Everything put has been written before a read that may wait.
-// - The only memory of the console's that a caller ever holds is a claim
-//   (out_claim()), and only until its next call into the console.
-// - At most one claim stands: the last bytes put, while nothing else has
-//   been put, flushed or repeated since.  out_repeat_claim() repeats that
-//   claim and no other bytes.
+// - No caller holds a pointer into the buffer.  The only one it is given
+//   is fill's in put_filled(), for the length of that call.
 
 #ifndef GOBOARD_CONSOLE_H_
 #define GOBOARD_CONSOLE_H_
@@ -23,7 +23,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
+
+// The size of the output buffer: the longest unit that put_filled()
+// builds in it.
+inline constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 
 // Writes text as it is.
 void put_text(std::string_view text);
@@ -34,36 +37,19 @@ void put_line(std::string_view text);
 // Writes a newline.
 void put_newline();
 
-// A constant text for put_format() with one "%d" for each of kValues
-// values.  The "%d"s are counted when the program is compiled, and a
-// count other than kValues stops the compilation.
-template <std::size_t kValues>
-struct Format {
-  // Implicit, so that a constant text is passed as it is.
-  consteval Format(std::string_view format);
-  consteval Format(const char* format) : Format(std::string_view(format)) {}
-
-  std::string_view text;
-};
-
-// Writes format's text with each "%d" in it replaced by the next of
-// values, in decimal: put_format(kHeader, {length, width}).
-template <std::size_t kValues>
-void put_format(std::type_identity_t<Format<kValues>> format,
-                const std::int32_t (&values)[kValues]);
+// Writes value in decimal.
+void put_int(std::int32_t value);
 
 // Writes count copies of unit.
 void put_repeated(std::string_view unit, std::uint64_t count);
 
-// Claims the next n bytes of the output, for the caller to fill in before
-// its next call into the console, and returns where they start; or, if n
-// is more than the whole buffer holds, returns nullptr and claims nothing.
-// Any claim that stood before ends.
-char* out_claim(std::uint64_t n);
-
-// Writes the standing claim count more times, and ends it.  A repeat with
-// no claim standing is a fault in the program, which ends with status 1.
-void out_repeat_claim(std::uint64_t count);
+// Writes count copies of a unit of n bytes, which fill(p) writes at p
+// without calling into the console.  The unit is built once, in the
+// buffer, and copied there by doubling; a buffer of whole copies goes out
+// as often as it is wanted whole.  Returns false, having written nothing,
+// if n is more than kOutputBufferSize.
+template <typename Fill>
+[[nodiscard]] bool put_filled(std::uint64_t n, std::uint64_t count, Fill fill);
 
 enum class Read {
   kNumber,      // the value was stored
@@ -91,31 +77,23 @@ enum class Read {
 
 namespace console_internal {
 
-// Calling this from a constant expression stops the compilation: it is how
-// Format reports a text whose "%d"s and values differ in number.  Left
-// undefined, it makes any call at run time a link error.
-void count_of_d_differs_from_count_of_values();
+// Makes room for n bytes, which the buffer can hold, at its end, and
+// returns where they start.
+char* reserve(std::size_t n);
 
-// put_format() for a text with as many values as it has "%d"s.
-void put_formatted(std::string_view text, const std::int32_t* values);
+// Writes the last n bytes of the buffer count more times; n is not 0.
+void put_again(std::size_t n, std::uint64_t count);
 
 }  // namespace console_internal
 
-template <std::size_t kValues>
-consteval Format<kValues>::Format(std::string_view format) : text(format) {
-  // By hand, not by find(): GCC 12 under its sanitizers cannot evaluate
-  // find() on a constant text while it compiles.
-  std::size_t count = 0;
-  for (std::size_t i = 0; i + 1 < format.size(); ++i)
-    if (format[i] == '%' && format[i + 1] == 'd') ++count;
-  if (count != kValues)
-    console_internal::count_of_d_differs_from_count_of_values();
-}
-
-template <std::size_t kValues>
-void put_format(std::type_identity_t<Format<kValues>> format,
-                const std::int32_t (&values)[kValues]) {
-  console_internal::put_formatted(format.text, values);
+template <typename Fill>
+bool put_filled(std::uint64_t n, std::uint64_t count, Fill fill) {
+  if (n > kOutputBufferSize) return false;
+  if (n == 0 || count == 0) return true;
+  const auto size = static_cast<std::size_t>(n);
+  fill(console_internal::reserve(size));
+  if (count > 1) console_internal::put_again(size, count - 1);
+  return true;
 }
 
 #endif  // GOBOARD_CONSOLE_H_

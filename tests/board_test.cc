@@ -6,7 +6,7 @@
 
 #include "../src/board/glyphs.h"
 #include "../src/board/grid.h"
-#include "../src/console_testing.h"
+#include "../src/console.h"
 #include "expected.h"
 #include "memory_console.h"
 

@@ -1,15 +1,14 @@
-// The console layer: integer reads, buffering and write failures.
+// The console layer: integer reads, buffered and repeated output, and
+// write failures.
 
 #include "../src/console.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "../src/console_testing.h"
 #include "memory_console.h"
 
 namespace {
@@ -60,6 +59,12 @@ const std::vector<ReadCase> &read_cases() {
       {"4294967296 4294967297", {kRange, kRange, kEnd}},
       {"-4294967295", {kRange, kEnd}},
       {std::string(100000, '9') + " 5", {kRange, N(5), kEnd}},
+      // at and past 2^64, which a sum without a cap would wrap to 0 and 1
+      {"18446744073709551616 18446744073709551617", {kRange, kRange, kEnd}},
+      {"-18446744073709551616 +18446744073709551617", {kRange, kRange, kEnd}},
+      {"18446744073709551658 -36893488147419103237", {kRange, kRange, kEnd}},
+      {"-" + std::string(100000, '9') + " +" + std::string(100000, '1'),
+       {kRange, kRange, kEnd}},
       // not a number: the rest of the line goes with it
       {"abc 1\n2", {kNaN, N(2), kEnd}},
       {"1abc\n3", {N(1), kNaN, N(3), kEnd}},
@@ -106,7 +111,7 @@ void prompt_twice() {
   quit(0);
 }
 
-TEST(Output, IsWrittenBeforeAReadWaits) {
+TEST(Console, IsWrittenBeforeAReadWaits) {
   // Both answers arrive in one read: the second prompt costs no write.
   Session ahead = run_session("1 2\n", prompt_twice);
   EXPECT_EQ(ahead.out, "first?second?bye");
@@ -119,13 +124,14 @@ TEST(Output, IsWrittenBeforeAReadWaits) {
   EXPECT_EQ(typed.writes, 3);
 }
 
-TEST(Output, FormatPutsValuesInDecimal) {
+TEST(Console, IntsAreWrittenInDecimal) {
   Session s = run_session("", [] {
-    put_format("[%d ×%d]", {0, -2147483647 - 1});
-    put_format("%d%d", {2147483647, 7});
-    put_format("%d", {-5});
+    for (std::int32_t v : {0, 7, -5, 2147483647, -2147483647 - 1}) {
+      put_int(v);
+      put_text("|");
+    }
   });
-  EXPECT_EQ(s.out, "[0 ×-2147483648]21474836477-5");
+  EXPECT_EQ(s.out, "0|7|-5|2147483647|-2147483648|");
 }
 
 void write_and_quit() {
@@ -133,7 +139,7 @@ void write_and_quit() {
   quit(0);
 }
 
-TEST(Output, AFailedWriteEndsWithStatusOne) {
+TEST(Console, AFailedWriteEndsWithStatusOne) {
   for (std::size_t limit : {std::size_t{0}, std::size_t{5000}}) {
     Session s = run_session("", write_and_quit, {.output_limit = limit});
     EXPECT_EQ(s.status, 1);
@@ -142,161 +148,119 @@ TEST(Output, AFailedWriteEndsWithStatusOne) {
   }
 }
 
-// Claims bytes and fills them in.
-void claim(std::string_view bytes) {
-  char *p = out_claim(bytes.size());
-  ASSERT_NE(p, nullptr);
-  std::memcpy(p, bytes.data(), bytes.size());
-}
-
-// A unit of the whole buffer's size, unlike itself at every shift.
-std::string whole_buffer() {
-  std::string s(kOutputBufferSize, 'w');
+// A text of n bytes, marked at both ends and every 7 bytes, so that a
+// copy that starts or ends in the wrong place shows.
+std::string marked(std::size_t n) {
+  std::string s(n, 'w');
+  for (std::size_t i = 0; i < n; i += 7) s[i] = static_cast<char>('a' + i % 13);
   s.front() = '<';
   s.back() = '>';
   return s;
 }
 
-std::string copies(std::string_view unit, std::size_t count) {
+std::string copies(std::string_view unit, std::uint64_t count) {
   std::string s;
   for (; count > 0; --count) s += unit;
   return s;
 }
 
-struct OutputCase {
-  const char *name;
-  std::function<void()> body;
-  std::string expected;
-};
-
-// Repeats of a claim within the buffer and past it, from a buffer that is
-// empty and from one that holds text, and repeated units.
-TEST(Output, RepeatsWriteTheClaimOverAndOver) {
-  constexpr std::size_t kPast = 3 * kOutputBufferSize + 5;
-  const std::string whole = whole_buffer();
-  const OutputCase cases[] = {
-      {"within the buffer",
-       [] {
-         claim("ab\n");
-         out_repeat_claim(2);
-       },
-       "ab\nab\nab\n"},
-      {"a count of 0",
-       [] {
-         claim("ab");
-         out_repeat_claim(0);
-         put_text("|");
-       },
-       "ab|"},
-      {"past the buffer",
-       [] {
-         claim("x");
-         out_repeat_claim(kPast - 1);
-         put_text("|");
-       },
-       std::string(kPast, 'x') + "|"},
-      {"past the buffer, after text",
-       [] {
-         put_text("head");
-         claim("abc");
-         out_repeat_claim(kOutputBufferSize);
-       },
-       "head" + copies("abc", kOutputBufferSize + 1)},
-      {"the whole buffer, after text",
-       [&] {
-         put_text("head");
-         claim(whole);
-         out_repeat_claim(2);
-       },
-       "head" + whole + whole + whole},
-      {"the last of two claims",
-       [] {
-         claim("x");
-         claim("y");
-         out_repeat_claim(2);
-       },
-       "xyyy"},
-      {"a claim of 0 bytes",
-       [] {
-         put_text("a");
-         ASSERT_NE(out_claim(0), nullptr);
-         out_repeat_claim(5);
-         put_text("b");
-       },
-       "ab"},
-      {"a unit", [] { put_repeated("ab", 3); }, "ababab"},
-      {"a unit 0 times", [] { put_repeated("ab", 0); }, ""},
-      {"an empty unit", [] { put_repeated("", 5); }, ""},
-      {"a unit longer than the buffer", [&] { put_repeated(whole + "!", 2); },
-       whole + "!" + whole + "!"},
+// Units within the buffer and past it, filling it exactly, one byte over,
+// and longer than it, from an empty buffer and from one that holds text,
+// and counts of 0, 1 and many; each as a unit to repeat, and as one to
+// fill, which the console builds only where its buffer holds it.
+TEST(Console, RepeatsCaseTable) {
+  constexpr std::size_t kBuffer = kOutputBufferSize;
+  const std::string whole = marked(kBuffer);
+  const std::string over = marked(kBuffer + 1);
+  const std::string quarter = marked(kBuffer / 4);
+  const std::string almost = marked(kBuffer - 4);
+  struct Case {
+    const char *name;
+    std::string before;  // put as text before the unit
+    std::string unit;
+    std::uint64_t count;
   };
-  for (const OutputCase &c : cases) {
-    Session s = run_session("", c.body);
-    EXPECT_EQ(s.status, kReturned) << c.name;
-    EXPECT_EQ(s.out.size(), c.expected.size()) << c.name;
-    EXPECT_TRUE(s.out == c.expected) << c.name;
+  const Case cases[] = {
+      {"1 byte, 0 times", "", "x", 0},
+      {"1 byte, once", "", "x", 1},
+      {"1 byte, past the buffer", "", "x", 3 * kBuffer + 5},
+      {"3 bytes, within the buffer", "", "ab\n", 3},
+      {"3 bytes past the buffer, after text", "head", "abc", kBuffer + 1},
+      {"an empty unit", "a", "", 5},
+      {"a quarter of the buffer, filling it exactly", "", quarter, 4},
+      {"a quarter of the buffer, one byte over", "x", quarter, 4},
+      {"a quarter of the buffer, many times", "x", quarter, 11},
+      {"after text that leaves it no room", almost, "abcde", 2},
+      {"after text that leaves it just room", almost, "abcd", 2},
+      {"the whole buffer, once", "", whole, 1},
+      {"the whole buffer, after text", "head", whole, 3},
+      {"one byte over the buffer", "", over, 2},
+      {"one byte over the buffer, after text", "head", over, 2},
+  };
+  for (const Case &c : cases) {
+    const std::string expected = c.before + copies(c.unit, c.count);
+    Session repeated = run_session("", [&] {
+      put_text(c.before);
+      put_repeated(c.unit, c.count);
+    });
+    EXPECT_EQ(repeated.status, kReturned) << c.name;
+    EXPECT_EQ(repeated.out.size(), expected.size()) << c.name;
+    EXPECT_TRUE(repeated.out == expected) << c.name;
+
+    const bool fits = c.unit.size() <= kBuffer;
+    int fills = 0;
+    bool built = false;
+    Session filled = run_session("", [&] {
+      put_text(c.before);
+      built = put_filled(c.unit.size(), c.count, [&](char *p) {
+        ++fills;
+        std::memcpy(p, c.unit.data(), c.unit.size());
+      });
+    });
+    EXPECT_EQ(built, fits) << c.name;
+    EXPECT_EQ(fills, fits && c.count > 0 && !c.unit.empty() ? 1 : 0) << c.name;
+    EXPECT_TRUE(filled.out == (fits ? expected : c.before)) << c.name;
   }
 }
 
-TEST(Output, AClaimLongerThanTheBufferIsRefused) {
-  Session s = run_session("", [] {
+// A unit that the buffer has room for joins what it holds, and one byte
+// more writes out what it holds first.
+TEST(Console, AUnitWithoutRoomWritesTheBufferFirst) {
+  const std::string whole = marked(kOutputBufferSize);
+  const std::string almost = marked(kOutputBufferSize - 4);
+  struct Case {
+    std::string before, unit;
+    int writes;
+  };
+  const Case cases[] = {
+      {almost, "abcd", 1},
+      {almost, "abcde", 2},
+      {"", whole, 1},
+      {"x", whole, 2},
+  };
+  for (const Case &c : cases) {
+    Session s = run_session("", [&] {
+      put_text(c.before);
+      put_repeated(c.unit, 1);
+    });
+    EXPECT_TRUE(s.out == c.before + c.unit);
+    EXPECT_EQ(s.writes, c.writes)
+        << c.before.size() << " bytes, then " << c.unit.size();
+  }
+}
+
+TEST(Console, AUnitLongerThanTheBufferIsNotFilled) {
+  bool called = false;
+  bool built = true;
+  Session s = run_session("", [&] {
     put_text("a");
-    EXPECT_EQ(out_claim(kOutputBufferSize + 1), nullptr);
-    EXPECT_EQ(out_claim(std::uint64_t{1} << 40), nullptr);
+    built =
+        put_filled(std::uint64_t{1} << 40, 1, [&](char *) { called = true; });
     put_text("b");
   });
+  EXPECT_FALSE(built);
+  EXPECT_FALSE(called);
   EXPECT_EQ(s.out, "ab");
-}
-
-// A repeat is of the standing claim; with none, the program has a fault,
-// and it ends with what it had written before.
-TEST(Output, ARepeatWithoutAClaimEndsWithStatusOne) {
-  const OutputCase cases[] = {
-      {"no claim", [] { out_repeat_claim(1); }, ""},
-      {"text after the claim",
-       [] {
-         claim("x");
-         put_text("y");
-         out_repeat_claim(1);
-       },
-       "xy"},
-      {"a newline after the claim",
-       [] {
-         claim("x");
-         put_newline();
-         out_repeat_claim(1);
-       },
-       "x\n"},
-      {"a read that waited after the claim",
-       [] {
-         claim("x");
-         std::int32_t v;
-         (void)read_int(v);
-         out_repeat_claim(1);
-       },
-       "x"},
-      {"a repeat already",
-       [] {
-         claim("x");
-         out_repeat_claim(1);
-         out_repeat_claim(1);
-       },
-       "xx"},
-      {"a refused claim",
-       [] {
-         claim("x");
-         (void)out_claim(kOutputBufferSize + 1);
-         out_repeat_claim(1);
-       },
-       "x"},
-  };
-  for (const OutputCase &c : cases) {
-    Session s = run_session("1\n", c.body);
-    EXPECT_EQ(s.status, 1) << c.name;
-    EXPECT_EQ(s.err, "goboard: internal error: a repeat without a claim\n")
-        << c.name;
-    EXPECT_EQ(s.out, c.expected) << c.name;
-  }
 }
 
 }  // namespace

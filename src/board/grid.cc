@@ -42,18 +42,17 @@ void put_grid(std::uint32_t rows, std::uint32_t columns, std::size_t indent) {
   const std::uint32_t last = rows - 1;
   const std::uint64_t row_size =
       indent + kGlyphSize * std::uint64_t{columns} + 1;
-  char* top = out_claim(row_size);
-  if (top == nullptr) {
+  const auto put_rows = [&](RowClass row, std::uint64_t count) {
+    return put_filled(row_size, count,
+                      [=](char* p) { fill_row(p, row, columns, indent); });
+  };
+  if (!put_rows(kTop, 1)) {
     for (std::uint32_t r = 0; r < rows; ++r)
       put_long_row(row_class(r, last), columns, indent);
     return;
   }
-  // The console holds a row, so each row is built in place, and the middle
-  // rows after the first are copies of it.
-  fill_row(top, row_class(0, last), columns, indent);
-  if (rows > 2) {
-    fill_row(out_claim(row_size), row_class(1, last), columns, indent);
-    out_repeat_claim(rows - 3);
-  }
-  fill_row(out_claim(row_size), row_class(last, last), columns, indent);
+  // The console holds a row, so each kind of row is built in it once, and
+  // the middle rows are copies of the second.
+  (void)put_rows(kMiddle, rows - 2);
+  (void)put_rows(kBottom, 1);
 }
