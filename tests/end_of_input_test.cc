@@ -1,0 +1,90 @@
+// The end of the input, as the built program meets it: at the menu it
+// ends the run with status 0, in the custom board's dialogue with status 1
+// and a line on standard error.  No standard input at all, and a terminal
+// that hangs up, are the end of the input as well.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "expected.h"
+#include "program.h"
+
+namespace {
+
+TEST(EndOfInput, AtTheMenuIsStatusZero) {
+  const std::string M = menu();
+  struct Case {
+    const char* name;
+    int in;
+    std::string out;
+  } const cases[] = {
+      {"no standard input", -1, M},
+      {"an empty file", file_with(""), M},
+      {"blanks", file_with("  \n\n"), M},
+      {"after a board", file_with("1\n"), M + default_board() + M},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run_program_from(c.in);
+    EXPECT_TRUE(r.out == c.out) << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+}
+
+TEST(EndOfInput, InTheDialogueIsStatusOne) {
+  const std::string M = menu();
+  const std::string to_length = dialogue::to_length();
+  const std::string width = to_gbk(text::kWidthPrompt);
+  const std::string R = dialogue::pass() + dialogue::refused();
+  struct Case {
+    const char* name;
+    const char* input;
+    std::string out;
+  } const cases[] = {
+      {"at the length", "2\n", M + to_length},
+      {"at the length after blanks", "2\n \n ", M + to_length},
+      {"at the width", "2\n5\n", M + to_length + "\n\n" + width},
+      {"after a width that is not a number", "2\n3 x", M + R + to_length},
+      {"after a refused pass", "2\n0 0\n", M + R + to_length},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run_program(c.input);
+    EXPECT_TRUE(r.out == c.out) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err,
+              "goboard: input ended before the board size was complete\n")
+        << c.name;
+  }
+}
+
+// The terminal hangs up, its other side closing, while goboard waits for
+// an answer on it, as its controlling terminal, with SIGHUP ignored as
+// under nohup: the read that was waiting fails with EIO, and that is the
+// end of the input, not a read error.
+TEST(EndOfInput, TerminalThatHangsUp) {
+  int master;
+  int slave;
+  open_raw_terminal(&master, &slave);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const Wrapper nohup = {"setsid", "-c", "/bin/sh", "-c",
+                         "trap '' HUP; exec \"$0\" \"$@\""};
+  auto hang_up = [&](int pid) {
+    // goboard waits for the answer once the menu is out and it sleeps.
+    pollfd menu_out = {out[0], POLLIN, 0};
+    poll(&menu_out, 1, 20000);
+    EXPECT_TRUE(wait_until_asleep(pid));
+    close(master);
+  };
+  Outcome r = run_program_on({.in = slave, .out = out[1], .out_peer = out[0]},
+                             nohup, 1 << 16, hang_up);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == menu()) << r.out;
+}
+
+}  // namespace
