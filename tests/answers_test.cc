@@ -88,8 +88,8 @@ TEST(Answers, HugeLinesTakeNoMoreMemory) {
   };
   for (const Case& c : cases) {
     const std::string megabyte(1 << 20, c.c);
-    Outcome r = run_program_from(
-        file_with({{c.head}, {megabyte, kMegabytes}, {c.tail}}));
+    Outcome r =
+        run_program(file_with({{c.head}, {megabyte, kMegabytes}, {c.tail}}));
     EXPECT_TRUE(r.out == c.out) << c.head << c.c;
     EXPECT_EQ(r.status, 0);
     EXPECT_LT(r.max_rss_kb, small + 16 * 1024) << c.head << c.c;

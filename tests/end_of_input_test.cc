@@ -8,30 +8,67 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "expected.h"
 #include "program.h"
 
 namespace {
 
+// Runs goboard on input, from a file with a path, which strace needs to
+// find standard input by, and fills reads with the results of its reads of
+// standard input if strace is at hand.
+Outcome run_reading(const std::string& input, std::vector<long long>& reads) {
+  char path[] = "/tmp/goboard-input-XXXXXX";
+  const int named = mkstemp(path);
+  if (named < 0 || write(named, input.data(), input.size()) !=
+                       static_cast<ssize_t>(input.size()))
+    throw std::runtime_error("input file");
+  close(named);
+  const bool traced = strace_unavailable().empty();
+  Trace trace({"-P", path, "-e", "trace=read"});
+  Outcome r = run_program(open(path, O_RDONLY | O_CLOEXEC), Target::kPipe,
+                          traced ? trace.wrapper() : Wrapper{});
+  unlink(path);
+  for (const Call& call : trace.calls())
+    if (call.name == "read" && call.first == 0) reads.push_back(call.result);
+  return r;
+}
+
+// Once a read has found the end of the input, standard input is not read
+// again: on a terminal, each read would wait for another Ctrl-D.
+void expect_no_read_after_the_end(const std::vector<long long>& reads,
+                                  const char* name) {
+  if (reads.empty()) return;
+  EXPECT_EQ(reads.back(), 0) << name;
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), 0), 1) << name;
+}
+
 TEST(EndOfInput, AtTheMenuIsStatusZero) {
   const std::string M = menu();
+  Outcome closed = run_program(-1);
+  EXPECT_TRUE(closed.out == M);
+  EXPECT_EQ(closed.status, 0);
+  EXPECT_EQ(closed.err, "");
   struct Case {
     const char* name;
-    int in;
+    const char* input;
     std::string out;
   } const cases[] = {
-      {"no standard input", -1, M},
-      {"an empty file", file_with(""), M},
-      {"blanks", file_with("  \n\n"), M},
-      {"after a board", file_with("1\n"), M + default_board() + M},
+      {"an empty file", "", M},
+      {"blanks", "  \n\n", M},
+      {"after a board", "1\n", M + default_board() + M},
   };
   for (const Case& c : cases) {
-    Outcome r = run_program_from(c.in);
+    std::vector<long long> reads;
+    Outcome r = run_reading(c.input, reads);
     EXPECT_TRUE(r.out == c.out) << c.name;
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
+    expect_no_read_after_the_end(reads, c.name);
   }
 }
 
@@ -52,12 +89,14 @@ TEST(EndOfInput, InTheDialogueIsStatusOne) {
       {"after a refused pass", "2\n0 0\n", M + R + to_length},
   };
   for (const Case& c : cases) {
-    Outcome r = run_program(c.input);
+    std::vector<long long> reads;
+    Outcome r = run_reading(c.input, reads);
     EXPECT_TRUE(r.out == c.out) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.err,
               "goboard: input ended before the board size was complete\n")
         << c.name;
+    expect_no_read_after_the_end(reads, c.name);
   }
 }
 

@@ -53,7 +53,7 @@ TEST(Interrupted, CallsAreResumed) {
     // on a program whose read of a library is interrupted.
     if (std::string(c.calls) == "read")
       interrupted.insert(interrupted.begin() + 1, {"-P", path});
-    Outcome r = run_program_from(in, Target::kPipe, interrupted);
+    Outcome r = run_program(in, Target::kPipe, interrupted);
     unlink(path);
     EXPECT_EQ(r.status, c.err[0] == '\0' ? 0 : 1) << c.calls << " " << c.input;
     EXPECT_TRUE(r.out == c.out) << c.calls << " " << c.input;
@@ -92,7 +92,7 @@ TEST(Interrupted, WaitsAreResumed) {
                "inject=writev:error=EAGAIN:when=1+2", "-e", interrupted})},
   };
   for (const Case& c : cases) {
-    Outcome r = run_program_from(c.in, Target::kPipe, c.wrapper);
+    Outcome r = run_program(c.in, Target::kPipe, c.wrapper);
     EXPECT_EQ(r.err, "") << c.waiting_for;
     EXPECT_EQ(r.status, 0) << c.waiting_for;
     EXPECT_TRUE(r.out == expected) << c.waiting_for;

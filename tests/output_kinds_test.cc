@@ -27,7 +27,6 @@ TEST_P(OutputKind, TakesEveryByte) {
   Outcome r = run_program(kLargeBoards, kind.target, {}, kind.read_size);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  if (kind.target == Target::kDevNull) return;
   const std::string expected = large_boards();
   EXPECT_EQ(r.out.size(), expected.size());
   EXPECT_TRUE(r.out == expected);
@@ -38,7 +37,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Kind{.name = "Pipe", .target = Target::kPipe},
         Kind{.name = "File", .target = Target::kFile},
-        Kind{.name = "DevNull", .target = Target::kDevNull},
         Kind{.name = "Terminal", .target = Target::kPty, .read_size = 4096},
         // A read that ends inside a packet loses the rest of the packet.
         Kind{.name = "PacketPipeRead4KiB",
@@ -63,11 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
 // What /dev/null is given, it drops: the count of the bytes that the
 // write calls took shows that the whole of the boards was written.
 TEST(OutputKind, DevNullIsGivenEveryByte) {
-  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const bool traced = strace_unavailable().empty();
   Trace trace({"-e", "trace=write,writev,vmsplice"});
-  Outcome r = run_program(kLargeBoards, Target::kDevNull, trace.wrapper());
+  Outcome r = run_program(kLargeBoards, Target::kDevNull,
+                          traced ? trace.wrapper() : Wrapper{});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
+  if (!traced)
+    GTEST_SKIP() << "the bytes are not counted: " << strace_unavailable();
   const std::vector<Call> calls = trace.calls();
   const long long taken = bytes_taken(calls, "write", 1) +
                           bytes_taken(calls, "writev", 1) +

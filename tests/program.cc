@@ -233,11 +233,11 @@ void open_raw_terminal(int* master, int* slave) {
 
 Outcome run_program(std::string_view input, Target target,
                     const Wrapper& wrapper, std::size_t read_size) {
-  return run_program_from(file_with(input), target, wrapper, read_size);
+  return run_program(file_with(input), target, wrapper, read_size);
 }
 
-Outcome run_program_from(int in, Target target, const Wrapper& wrapper,
-                         std::size_t read_size) {
+Outcome run_program(int in, Target target, const Wrapper& wrapper,
+                    std::size_t read_size) {
   Stdio stdio = {.in = in};
   // A file's contents are read once goboard has ended, from a descriptor
   // of its own.

@@ -11,6 +11,13 @@
 //
 // Tests that an emulator cannot host, such as those that refuse vmsplice(2)
 // by seccomp or bound the program's memory, skip while a prefix is set.
+//
+// There are three ways to start goboard: run_program(), on standard input
+// given as its contents or as a descriptor, with standard output on a
+// Target; run_program_on(), on descriptors that the test made; and
+// spawn_program(), for a test that drives the process itself and waits for
+// it with wait_program().  The terminal tests start goboard on a terminal
+// of its own.
 
 #ifndef GOBOARD_TESTS_PROGRAM_H_
 #define GOBOARD_TESTS_PROGRAM_H_
@@ -133,11 +140,11 @@ Outcome run_program(std::string_view input, Target target = Target::kPipe,
                     const Wrapper& wrapper = {},
                     std::size_t read_size = 1 << 16);
 
-// The same with standard input on the file open at in, which it closes;
+// The same with standard input on the descriptor in, which it closes;
 // with in -1, standard input is closed.
-Outcome run_program_from(int in, Target target = Target::kPipe,
-                         const Wrapper& wrapper = {},
-                         std::size_t read_size = 1 << 16);
+Outcome run_program(int in, Target target = Target::kPipe,
+                    const Wrapper& wrapper = {},
+                    std::size_t read_size = 1 << 16);
 
 // The standard descriptors of a goboard that run_program_on() starts.  in,
 // out and err are handed to goboard and closed here; -1 closes goboard's

@@ -55,7 +55,7 @@ TEST(WaysOut, ReadError) {
   };
   for (const Case& c : cases) {
     ASSERT_GE(c.in, 0);
-    Outcome r = run_program_from(c.in);
+    Outcome r = run_program(c.in);
     EXPECT_EQ(r.out, menu()) << c.err;
     EXPECT_EQ(r.status, 1) << c.err;
     EXPECT_EQ(r.err, c.err);
@@ -69,7 +69,7 @@ TEST(WaysOut, ReadError) {
   ASSERT_GE(file, 0);
   ASSERT_EQ(write(file, "1\n0\n", 4), 4);
   close(file);
-  Outcome r = run_program_from(
+  Outcome r = run_program(
       open(named, O_RDONLY | O_CLOEXEC), Target::kPipe,
       strace({"-P", named, "-e", "trace=read", "-e", "inject=read:error=EIO"}));
   unlink(named);
