@@ -11,7 +11,7 @@ namespace {
 
 // The copies of a repeated row are kept off the stack: a stack far
 // smaller than the default is enough for every board.
-TEST(Stdout, SmallStackIsEnough) {
+TEST(SmallStack, IsEnough) {
   const std::string input = "2\n3000 3000\n2\n3 200000\n1\n0\n";
   const std::string expected = menu() + dialogue::board(3000, 3000) + menu() +
                                dialogue::board(3, 200000) + menu() +
