@@ -60,27 +60,6 @@ TEST(Dialogue, Answers) {
   }
 }
 
-TEST(Dialogue, EndOfInputEndsWithStatusOne) {
-  const std::string to_length = dialogue::to_length();
-  const std::string width = to_gbk(text::kWidthPrompt);
-  const DialogueCase cases[] = {
-      {"at the length", "", to_length},
-      {"at the length after blanks", " \n ", to_length},
-      {"at the width", "3\n", to_length + "\n\n" + width},
-      {"after a width that is not a number", "3 x",
-       pass() + refused() + to_length},
-      {"after a refused pass", "0 0\n", pass() + refused() + to_length},
-  };
-  for (const DialogueCase& c : cases) {
-    Session s = run_session(c.input, f2);
-    EXPECT_EQ(s.out, c.expected) << c.name;
-    EXPECT_EQ(s.status, 1) << c.name;
-    EXPECT_EQ(s.err,
-              "goboard: input ended before the board size was complete\n")
-        << c.name;
-  }
-}
-
 // The largest size is accepted and streamed; the reader here stops after
 // the first megabyte.
 TEST(Dialogue, LargestWidthIsDrawn) {

@@ -76,3 +76,9 @@ std::string board(std::int64_t length, std::int64_t width) {
 }
 
 }  // namespace dialogue
+
+std::string large_boards() {
+  return menu() + dialogue::board(2000, 1999) + menu() +
+         dialogue::board(1800, 1700) + menu() + default_board() + menu() +
+         dialogue::board(3, 200000) + menu();
+}

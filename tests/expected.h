@@ -70,4 +70,15 @@ std::string header(std::int64_t length, std::int64_t width);
 std::string board(std::int64_t length, std::int64_t width);
 }  // namespace dialogue
 
+// Large boards, for the tests of each way that standard output may take
+// them.  Two large boards come one after the other, so that a pipe still
+// holds pages of the first while the second is made: a page reused under
+// the reader changes bytes already written.  Then come the default board
+// and a row longer than the output buffer, which goes out as a run of
+// glyphs.
+inline constexpr std::string_view kLargeBoards =
+    "2\n2000 1999\n2\n1800 1700\n1\n2\n3 200000\n0\n";
+// What goboard writes for kLargeBoards.
+std::string large_boards();
+
 #endif  // GOBOARD_TESTS_EXPECTED_H_

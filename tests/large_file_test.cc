@@ -6,8 +6,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,43 +31,19 @@ int sparse_file(off_t size) {
 // standard output on out.  Under an emulator, strace sees the emulator's
 // own calls, which are the program's.
 std::vector<long> write_sizes(int out) {
-  char log[] = "/tmp/goboard-strace-XXXXXX";
-  const int log_fd = mkstemp(log);
-  if (log_fd < 0) return {};
-  close(log_fd);
   const int in = file_with(kInput);
   const int err = file_with("");
-  const Wrapper strace = {"/usr/bin/strace",
-                          "-f",
-                          "-qq",
-                          "-e",
-                          "trace=write,writev",
-                          "-e",
-                          "signal=none",
-                          "-s",
-                          "0",
-                          "-o",
-                          log,
-                          "-E",
-                          "ASAN_OPTIONS=detect_leaks=0"};
+  Trace trace({"-e", "trace=write,writev"});
   Outcome run;
-  wait_program(spawn_program(in, out, err, Sigpipe::kDefault, strace), run);
+  wait_program(spawn_program(in, out, err, Sigpipe::kDefault, trace.wrapper()),
+               run);
   close(in);
   close(err);
   EXPECT_EQ(run.status, 0);
   std::vector<long> sizes;
-  FILE* f = std::fopen(log, "r");
-  char line[4096];
-  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr) {
-    const std::string call = line;
-    const std::size_t result = call.rfind(" = ");
-    if ((call.find("write(1,") != std::string::npos ||
-         call.find("writev(1,") != std::string::npos) &&
-        result != std::string::npos)
-      sizes.push_back(std::strtol(call.c_str() + result + 3, nullptr, 10));
-  }
-  if (f != nullptr) std::fclose(f);
-  unlink(log);
+  for (const Call& call : trace.calls())
+    if ((call.name == "write" || call.name == "writev") && call.first == 1)
+      sizes.push_back(static_cast<long>(call.result));
   return sizes;
 }
 

@@ -38,7 +38,6 @@ TEST(Menu, Sessions) {
       {"CRLF answers", "1\r\n0\r\n", M + B + M, 0},
       {"nothing after zero is read", "0\n1\n", M, 0},
       {"custom board", "2\n1\n1\n0\n", M + dialogue::board(1, 1) + M, 0},
-      {"end of input in the dialogue", "2\n", M + dialogue::to_length(), 1},
   };
   for (std::size_t read_size : {std::size_t{1}, std::size_t{1} << 16}) {
     for (const SessionCase& c : cases) {

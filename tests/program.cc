@@ -6,11 +6,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -58,6 +61,57 @@ Wrapper strace(std::initializer_list<std::string> options) {
                "ASAN_OPTIONS=detect_leaks=0"};
   w.insert(w.end(), options);
   return w;
+}
+
+Trace::Trace(std::initializer_list<std::string> options) {
+  char log[] = "/tmp/goboard-strace-XXXXXX";
+  const int fd = mkstemp(log);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  close(fd);
+  log_ = log;
+  wrapper_ = {"/usr/bin/strace", "-f", "-qq", "-s", "0", "-e",
+              "signal=none",     "-o", log_};
+  wrapper_.insert(wrapper_.end(), options);
+  wrapper_.insert(wrapper_.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+}
+
+Trace::~Trace() { unlink(log_.c_str()); }
+
+// Each line is "PID NAME(ARGS) = RESULT", perhaps with spaces before the
+// "=" and more after the
+// result, such as an errno's name; calls that strace cut in two, and any
+// other line, are left out.
+std::vector<Call> Trace::calls() const {
+  std::vector<Call> calls;
+  std::ifstream log(log_);
+  for (std::string line; std::getline(log, line);) {
+    const std::size_t start = line.find_first_not_of("0123456789 ");
+    const std::size_t open = line.find('(', start);
+    const std::size_t result = line.rfind(" = ");
+    const std::size_t close = line.rfind(')', result);
+    if (start == std::string::npos || open == std::string::npos ||
+        result == std::string::npos || close == std::string::npos ||
+        close < open)
+      continue;
+    Call call;
+    call.name = line.substr(start, open - start);
+    call.args = line.substr(open + 1, close - open - 1);
+    char* end;
+    call.first = std::strtol(call.args.c_str(), &end, 10);
+    if (end == call.args.c_str()) call.first = -1;
+    call.result = std::strtoll(line.c_str() + result + 3, nullptr, 10);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+long long bytes_taken(const std::vector<Call>& calls, std::string_view name,
+                      int fd) {
+  long long bytes = 0;
+  for (const Call& call : calls)
+    if (call.name == name && call.first == fd && call.result > 0)
+      bytes += call.result;
+  return bytes;
 }
 
 Wrapper killed_after(Wrapper wrapper, int seconds) {
@@ -142,22 +196,6 @@ void wait_program(int pid, Outcome& run) {
   run.max_rss_kb = usage.ru_maxrss;
 }
 
-Outcome run_program_until(std::string_view input, std::size_t bytes,
-                          Sigpipe sigpipe) {
-  int fd;
-  int pid = start_program(input, &fd, sigpipe);
-  Outcome run;
-  char buf[4096];
-  while (run.out.size() < bytes) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    run.out.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  wait_program(pid, run);
-  return run;
-}
-
 namespace {
 
 // The state of process pid as /proc shows it: 'S' while it sleeps in a
@@ -193,26 +231,13 @@ void open_raw_terminal(int* master, int* slave) {
   fcntl(*slave, F_SETFD, FD_CLOEXEC);
 }
 
-Outcome run_program_without_input() { return run_program_from(-1); }
-
-int start_program(std::string_view input, int* out_fd, Sigpipe sigpipe) {
-  int in = file_with(input);
-  int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  int pid = spawn_program(in, p[1], 2, sigpipe);
-  close(in);
-  close(p[1]);
-  *out_fd = p[0];
-  return pid;
-}
-
 Outcome run_program(std::string_view input, Target target,
                     const Wrapper& wrapper, std::size_t read_size) {
-  return run_program_from(file_with(input), target, wrapper, read_size);
+  return run_program(file_with(input), target, wrapper, read_size);
 }
 
-Outcome run_program_from(int in, Target target, const Wrapper& wrapper,
-                         std::size_t read_size) {
+Outcome run_program(int in, Target target, const Wrapper& wrapper,
+                    std::size_t read_size) {
   Stdio stdio = {.in = in};
   // A file's contents are read once goboard has ended, from a descriptor
   // of its own.
@@ -224,6 +249,12 @@ Outcome run_program_from(int in, Target target, const Wrapper& wrapper,
       if (pipe2(p, O_CLOEXEC |
                        (target == Target::kPacketPipe ? O_DIRECT : 0)) != 0)
         throw std::runtime_error("pipe");
+      stdio.out_peer = p[0];
+      stdio.out = p[1];
+      break;
+    case Target::kMessageSocket:
+      if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, p) != 0)
+        throw std::runtime_error("socketpair");
       stdio.out_peer = p[0];
       stdio.out = p[1];
       break;

@@ -11,6 +11,13 @@
 //
 // Tests that an emulator cannot host, such as those that refuse vmsplice(2)
 // by seccomp or bound the program's memory, skip while a prefix is set.
+//
+// There are three ways to start goboard: run_program(), on standard input
+// given as its contents or as a descriptor, with standard output on a
+// Target; run_program_on(), on descriptors that the test made; and
+// spawn_program(), for a test that drives the process itself and waits for
+// it with wait_program().  The terminal tests start goboard on a terminal
+// of its own.
 
 #ifndef GOBOARD_TESTS_PROGRAM_H_
 #define GOBOARD_TESTS_PROGRAM_H_
@@ -34,11 +41,13 @@ struct Outcome {
 enum class Sigpipe { kDefault, kIgnored };
 
 // Where the program's standard output goes: a pipe, a pipe in packet mode
-// (O_DIRECT), a regular file, a terminal in raw mode (which passes bytes
-// as they are), /dev/null, /dev/full, or nowhere (closed).
+// (O_DIRECT), a socket that keeps to messages (SOCK_SEQPACKET), a regular
+// file, a terminal in raw mode (which passes bytes as they are), /dev/null,
+// /dev/full, or nowhere (closed).
 enum class Target {
   kPipe,
   kPacketPipe,
+  kMessageSocket,
   kFile,
   kPty,
   kDevNull,
@@ -70,6 +79,41 @@ std::string strace_unavailable();
 // options given.
 Wrapper strace(std::initializer_list<std::string> options);
 
+// One system call that strace saw: its name, its first argument when that
+// is a number (a descriptor, mostly), the rest of its arguments as strace
+// wrote them, and what it returned.
+struct Call {
+  std::string name;
+  long first = -1;
+  std::string args;
+  long long result = 0;
+};
+
+// A run under strace that keeps a log of the calls it traces, with the
+// options given, such as {"-e", "trace=writev"}; strings are not shown,
+// and signals are left out.
+class Trace {
+ public:
+  explicit Trace(std::initializer_list<std::string> options);
+  ~Trace();
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+
+  // The wrapper to run goboard with.
+  const Wrapper& wrapper() const { return wrapper_; }
+  // The calls in the log, in order.
+  std::vector<Call> calls() const;
+
+ private:
+  std::string log_;
+  Wrapper wrapper_;
+};
+
+// The bytes that the calls named name on descriptor fd took, summed over
+// those that succeeded.
+long long bytes_taken(const std::vector<Call>& calls, std::string_view name,
+                      int fd);
+
 // wrapper, with goboard killed once it has run for seconds: for runs that
 // a fault would keep going for ever.
 Wrapper killed_after(Wrapper wrapper, int seconds);
@@ -96,11 +140,11 @@ Outcome run_program(std::string_view input, Target target = Target::kPipe,
                     const Wrapper& wrapper = {},
                     std::size_t read_size = 1 << 16);
 
-// The same with standard input on the file open at in, which it closes;
+// The same with standard input on the descriptor in, which it closes;
 // with in -1, standard input is closed.
-Outcome run_program_from(int in, Target target = Target::kPipe,
-                         const Wrapper& wrapper = {},
-                         std::size_t read_size = 1 << 16);
+Outcome run_program(int in, Target target = Target::kPipe,
+                    const Wrapper& wrapper = {},
+                    std::size_t read_size = 1 << 16);
 
 // The standard descriptors of a goboard that run_program_on() starts.  in,
 // out and err are handed to goboard and closed here; -1 closes goboard's
@@ -130,23 +174,10 @@ bool wait_until_asleep(int pid);
 // the side a test reads and types at, *slave the side goboard is given.
 void open_raw_terminal(int* master, int* slave);
 
-// Runs goboard with standard input closed.
-Outcome run_program_without_input();
-
 // Starts goboard with the given descriptors as its standard input and
 // output (-1 closes one) and standard error on err; returns its pid.
 int spawn_program(int in, int out, int err, Sigpipe sigpipe = Sigpipe::kDefault,
                   const Wrapper& wrapper = {});
-
-// Starts goboard with input as its standard input and standard output on a
-// pipe; returns its pid and the pipe's read end.
-int start_program(std::string_view input, int* out_fd,
-                  Sigpipe sigpipe = Sigpipe::kDefault);
-
-// Runs goboard with input, reads at least the first bytes it writes, or
-// all it writes if that is less, then closes the pipe and waits for it.
-Outcome run_program_until(std::string_view input, std::size_t bytes,
-                          Sigpipe sigpipe = Sigpipe::kDefault);
 
 // Waits for pid and fills status, signal and what it used.
 void wait_program(int pid, Outcome& run);

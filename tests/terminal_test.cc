@@ -1,7 +1,7 @@
 // goboard at a terminal, as a person uses it: what is on the screen before
-// each answer is typed, and a terminal that hangs up while goboard waits
-// for one.  That a terminal gets a large board's bytes unchanged is one of
-// the ways out in program_test.cc.
+// each answer is typed.  That a terminal gets a large board's bytes
+// unchanged is one of the kinds of output in output_kinds_test.cc, and a
+// terminal that hangs up is the end of the input in end_of_input_test.cc.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -104,32 +104,6 @@ TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
 
   type("0\r");
   EXPECT_EQ(exit_status(), 0);
-}
-
-// The terminal hangs up, its other side closing, while goboard waits for
-// an answer on it, as its controlling terminal, with SIGHUP ignored as
-// under nohup: the read that was waiting fails with EIO, and that is the
-// end of the input, not a read error.
-TEST(TerminalHangUp, EndsTheInput) {
-  int master;
-  int slave;
-  open_raw_terminal(&master, &slave);
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const Wrapper nohup = {"setsid", "-c", "/bin/sh", "-c",
-                         "trap '' HUP; exec \"$0\" \"$@\""};
-  auto hang_up = [&](int pid) {
-    // goboard waits for the answer once the menu is out and it sleeps.
-    pollfd menu_out = {out[0], POLLIN, 0};
-    poll(&menu_out, 1, 20000);
-    EXPECT_TRUE(wait_until_asleep(pid));
-    close(master);
-  };
-  Outcome r = run_program_on({.in = slave, .out = out[1], .out_peer = out[0]},
-                             nohup, 1 << 16, hang_up);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out == menu()) << r.out;
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// System calls that a signal interrupts, with EINTR, are made again: the
+// run goes on as though nothing had happened.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "expected.h"
+#include "program.h"
+
+namespace {
+
+const char kCutShort[] =
+    "goboard: input ended before the board size was complete\n";
+
+// Every write, writev and vmsplice interrupted every other time: each is
+// resumed, on standard output and on standard error alike, and so is every
+// read of the input, while the loader's reads of other files go on
+// unhindered.
+TEST(Interrupted, CallsAreResumed) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string M = menu();
+  struct Case {
+    const char* calls;
+    std::string input;
+    std::string out;
+    const char* err;
+  } const cases[] = {
+      {"write,writev,vmsplice", "2\n5\n",
+       M + dialogue::to_length() + "\n\n" + to_gbk(text::kWidthPrompt),
+       kCutShort},
+      {"write,writev,vmsplice", "2\n2000 1999\n1\n0\n",
+       M + dialogue::board(2000, 1999) + M + default_board() + M, ""},
+      {"read", "1\n2\n3 4\n0\n",
+       M + default_board() + M + dialogue::board(3, 4) + M, ""},
+  };
+  for (const Case& c : cases) {
+    // strace finds standard input by its path, so the input is in a file
+    // that has one.
+    char path[] = "/tmp/goboard-input-XXXXXX";
+    const int named = mkstemp(path);
+    ASSERT_GE(named, 0);
+    ASSERT_EQ(write(named, c.input.data(), c.input.size()),
+              static_cast<ssize_t>(c.input.size()));
+    close(named);
+    const int in = open(path, O_RDONLY | O_CLOEXEC);
+    Wrapper interrupted =
+        strace({"-e", std::string("trace=") + c.calls, "-e",
+                std::string("inject=") + c.calls + ":error=EINTR:when=1+2"});
+    // Reads are interrupted on standard input alone: the loader gives up
+    // on a program whose read of a library is interrupted.
+    if (std::string(c.calls) == "read")
+      interrupted.insert(interrupted.begin() + 1, {"-P", path});
+    Outcome r = run_program(in, Target::kPipe, interrupted);
+    unlink(path);
+    EXPECT_EQ(r.status, c.err[0] == '\0' ? 0 : 1) << c.calls << " " << c.input;
+    EXPECT_TRUE(r.out == c.out) << c.calls << " " << c.input;
+    EXPECT_EQ(r.err, c.err) << c.calls << " " << c.input;
+  }
+}
+
+// A poll(2) that a signal interrupts, while goboard waits for input or for
+// room to write, is made again, as the call it waits for would be.  The
+// waits are made to happen by a read, or a writev(2), that finds nothing
+// to read or no room, and the first few polls after are interrupted.
+TEST(Interrupted, WaitsAreResumed) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string input = "1\n2\n3 4\n0\n";
+  const std::string expected =
+      menu() + default_board() + menu() + dialogue::board(3, 4) + menu();
+  const std::string interrupted = "inject=poll:error=EINTR:when=1..3";
+  // strace finds standard input by its path, so the input is in a file
+  // that has one; only its reads are made to wait.
+  char path[] = "/tmp/goboard-input-XXXXXX";
+  const int named = mkstemp(path);
+  ASSERT_GE(named, 0);
+  ASSERT_EQ(write(named, input.data(), input.size()),
+            static_cast<ssize_t>(input.size()));
+  close(named);
+  struct Case {
+    const char* waiting_for;
+    int in;
+    Wrapper wrapper;
+  } const cases[] = {
+      {"input", open(path, O_RDONLY | O_CLOEXEC),
+       strace({"-P", path, "-e", "trace=read,poll", "-e",
+               "inject=read:error=EAGAIN:when=1+2", "-e", interrupted})},
+      {"room", file_with(input),
+       strace({"-e", "trace=writev,poll", "-e",
+               "inject=writev:error=EAGAIN:when=1+2", "-e", interrupted})},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run_program(c.in, Target::kPipe, c.wrapper);
+    EXPECT_EQ(r.err, "") << c.waiting_for;
+    EXPECT_EQ(r.status, 0) << c.waiting_for;
+    EXPECT_TRUE(r.out == expected) << c.waiting_for;
+  }
+  unlink(path);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Repeated rows into a pipe, which goboard hands over by vmsplice(2) where
+// that is built in: refused by a sandbox, failing part of the way, made to
+// wait now and then, kept out of a pipe in packet mode, and a pipe that its
+// reader grew kept as large as the reader made it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "expected.h"
+#include "program.h"
+
+namespace {
+
+// How a run refuses vmsplice(2): every call by seccomp, or from one call
+// on by strace.
+enum class Refusal { kEvery, kFrom };
+
+struct Refused {
+  const char* name;
+  Refusal refusal;
+  // For kEvery, the errno value of every failed call, or 0 for a call that
+  // returns as though it had moved nothing; for kFrom, the first failing
+  // call.
+  int refused;
+};
+
+void PrintTo(const Refused& way, std::ostream* os) { *os << way.name; }
+
+class Splice : public testing::TestWithParam<Refused> {};
+
+TEST_P(Splice, RefusedLeavesTheRestToWritev) {
+  const Refused& way = GetParam();
+  Wrapper wrapper;
+  if (way.refusal == Refusal::kEvery) {
+    // Some sandboxes refuse vmsplice(2), with any errno or by moving
+    // nothing, and allow write(2): the rows that would have been spliced
+    // are then written.  Were a refusal retried for ever, the run would be
+    // killed after half a minute, where it takes a second or two.
+    if (std::string why = vmsplice_refusal_unavailable(); !why.empty())
+      GTEST_SKIP() << why;
+    wrapper = killed_after(
+        {GOBOARD_REFUSE_VMSPLICE, std::to_string(way.refused)}, 30);
+  } else {
+    // A vmsplice(2) that fails part-way through a stretch leaves the rest
+    // of the stretch to be written from where it stopped.
+    if (std::string why = strace_unavailable(); !why.empty())
+      GTEST_SKIP() << why;
+    wrapper = strace({"-e", "trace=vmsplice", "-e",
+                      "inject=vmsplice:error=EPERM:when=" +
+                          std::to_string(way.refused) + "+"});
+  }
+  Outcome r = run_program(kLargeBoards, Target::kPipe, wrapper);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  const std::string expected = large_boards();
+  EXPECT_EQ(r.out.size(), expected.size());
+  EXPECT_TRUE(r.out == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vmsplice, Splice,
+    testing::Values(
+        Refused{"RefusedByENOSYS", Refusal::kEvery, ENOSYS},
+        Refused{"RefusedByEPERM", Refusal::kEvery, EPERM},
+        Refused{"RefusedByEINVAL", Refusal::kEvery, EINVAL},
+        Refused{"RefusedByENOMEM", Refusal::kEvery, ENOMEM},
+        Refused{"RefusedByEACCES", Refusal::kEvery, EACCES},
+        Refused{"RefusedByEOPNOTSUPP", Refusal::kEvery, EOPNOTSUPP},
+        Refused{"RefusedByEFAULT", Refusal::kEvery, EFAULT},
+        // A refusal that looks like a pipe with no room, or like a signal,
+        // whatever poll(2) says, and one that looks like success.
+        Refused{"RefusedByEAGAIN", Refusal::kEvery, EAGAIN},
+        Refused{"RefusedByEINTR", Refusal::kEvery, EINTR},
+        Refused{"MovingNothing", Refusal::kEvery, 0},
+        Refused{"FailingFromItsSecondCall", Refusal::kFrom, 2},
+        Refused{"FailingFromItsFourthCall", Refusal::kFrom, 4},
+        Refused{"FailingFromItsSixthCall", Refusal::kFrom, 6}),
+    [](const testing::TestParamInfo<Refused>& way) {
+      return std::string(way.param.name);
+    });
+
+// A board of 16 MB, far more than the pipe holds.
+constexpr char kBigBoard[] = "2\n4000 2000\n0\n";
+
+// A pipe that makes vmsplice(2) wait now and then, every other call
+// failing with EAGAIN as a full pipe would, is still spliced to the end of
+// the run: each wait is followed by a call that moves pages.  Nearly all of
+// the board goes by vmsplice(2), and writev(2) carries the texts and the
+// first copy of each kind of row.
+TEST(Splice, PipeThatWaitsNowAndThenIsSplicedToTheEnd) {
+  if (!GOBOARD_SPLICES) GTEST_SKIP() << "goboard is built without vmsplice(2)";
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  Trace trace({"-e", "trace=vmsplice,writev", "-e",
+               "inject=vmsplice:error=EAGAIN:when=2+2"});
+  Outcome r = run_program(kBigBoard, Target::kPipe, trace.wrapper());
+  const std::string expected = menu() + dialogue::board(4000, 2000) + menu();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == expected);
+  const std::vector<Call> calls = trace.calls();
+  const long long spliced = bytes_taken(calls, "vmsplice", 1);
+  const long long written = bytes_taken(calls, "writev", 1);
+  EXPECT_EQ(spliced + written, static_cast<long long>(expected.size()));
+  EXPECT_LT(written, static_cast<long long>(expected.size() / 20))
+      << "vmsplice(2) carried " << spliced << " bytes, writev(2) " << written;
+}
+
+// A pipe in packet mode (O_DIRECT) gives each read at most one packet, and
+// drops what the reader did not take of it; pages handed over by
+// vmsplice(2) keep to no packets, so goboard writes such a pipe by
+// writev(2) alone.
+TEST(Splice, PacketPipeIsNotSpliced) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  Trace trace({"-e", "trace=vmsplice"});
+  Outcome r = run_program(kBigBoard, Target::kPacketPipe, trace.wrapper());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(trace.calls().size(), 0u) << "vmsplice(2) into a packet pipe";
+}
+
+// The largest pipe that this reader may make: 4 MiB, or where it lacks
+// the privilege, as large as /proc/sys/fs/pipe-max-size allows anyone.
+int largest_pipe(int fd) {
+  if (fcntl(fd, F_SETPIPE_SZ, 4 << 20) >= 0) return fcntl(fd, F_GETPIPE_SZ);
+  std::ifstream max_size("/proc/sys/fs/pipe-max-size");
+  int size = 0;
+  if (!(max_size >> size) || fcntl(fd, F_SETPIPE_SZ, size) < 0) return -1;
+  return fcntl(fd, F_GETPIPE_SZ);
+}
+
+// A reader that made its pipe as large as it may keeps its pipe as it
+// made it: goboard, which grows a small pipe, asks for a size only when it
+// is larger than the pipe's, and so never shrinks one.
+TEST(Splice, ReadersGrownPipeIsKept) {
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  const int size = largest_pipe(p[0]);
+  if (size < 0) {
+    close(p[0]);
+    close(p[1]);
+    GTEST_SKIP() << "a pipe cannot be grown here: " << strerror(errno);
+  }
+  const int reader = dup(p[0]);
+  const bool traced = strace_unavailable().empty();
+  Trace trace({"-e", "trace=fcntl,fcntl64"});
+  Outcome r = run_program_on(
+      {.in = file_with("2\n2000 1999\n0\n"), .out = p[1], .out_peer = p[0]},
+      traced ? trace.wrapper() : Wrapper{});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == menu() + dialogue::board(2000, 1999) + menu());
+  EXPECT_EQ(fcntl(reader, F_GETPIPE_SZ), size);
+  close(reader);
+  for (const Call& call : trace.calls()) {
+    const std::string ask = "F_SETPIPE_SZ, ";
+    const std::size_t at = call.args.find(ask);
+    if (call.first != 1 || at == std::string::npos) continue;
+    EXPECT_GT(std::atol(call.args.c_str() + at + ask.size()), size)
+        << "goboard asked for a pipe of " << size
+        << " bytes or less: " << call.name << "(" << call.args << ")";
+  }
+}
+
+}  // namespace
