@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
-# Makes doc/default-board.png: goboard's default board as a person sees it
-# in a VTE terminal (the widget of GNOME Terminal) set to draw
-# ambiguous-width characters wide, through luit, on a virtual X display.
-# The 1 is typed at the menu as a person would type it.
+# Makes the pictures of goboard's default board in doc/: each as a person
+# sees it in a VTE terminal (the widget of GNOME Terminal) on a virtual X
+# display, the 1 typed at the menu as a person would type it.
 #
-# With --narrow, it makes doc/narrow-board.png instead: the same with the
-# ambiguous-width characters one column wide, as most UTF-8 terminals draw
-# them unless told otherwise.
+#   (no option)  doc/default-board.png: through luit, ambiguous-width
+#                characters drawn wide, as the board should look.
+#   --narrow     doc/narrow-board.png: the same with ambiguous-width
+#                characters one column wide, as most UTF-8 terminals draw
+#                them unless told otherwise.
+#   --garbled    doc/garbled-board.png: without luit, the GBK bytes read as
+#                UTF-8 by the terminal.
+#   --short      doc/short-board.png: through luit, drawn wide, in an
+#                80 x 24 window, which scrolls the top of the board away.
 #
 # It installs nothing: when a package is missing it names it and fails.
 #
-# usage: doc/screenshot.sh [--narrow] [GOBOARD]
+# usage: doc/screenshot.sh [--narrow|--garbled|--short] [GOBOARD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 width=2
+luit=yes
+rows=46
 picture=doc/default-board.png
-if [ "${1:-}" = --narrow ]; then
-  width=1
-  picture=doc/narrow-board.png
-  shift
-fi
+case "${1:-}" in
+--narrow) width=1 picture=doc/narrow-board.png ;;
+--garbled) width=1 luit=no picture=doc/garbled-board.png ;;
+--short) rows=24 picture=doc/short-board.png ;;
+esac
+case "${1:-}" in --*) shift ;; esac
 goboard=$(realpath "${1:-build/release/goboard}")
 [ -x "$goboard" ] || { echo "screenshot.sh: no program at $goboard" >&2; exit 1; }
 
@@ -48,7 +56,7 @@ done
 export DISPLAY=:$(cat "$display")
 
 # Debian's own python3 is the one that python3-gi serves.
-LC_ALL=C.UTF-8 /usr/bin/python3 - "$goboard" "$width" "$picture" <<'EOF'
+LC_ALL=C.UTF-8 /usr/bin/python3 - "$goboard" "$width" "$picture" "$luit" "$rows" <<'EOF'
 import sys
 
 import gi
@@ -59,6 +67,8 @@ gi.require_version("Vte", "2.91")
 from gi.repository import Gdk, GLib, Gtk, Pango, Vte
 
 goboard, width, picture = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+command = ["luit", "-encoding", "GBK", goboard] if sys.argv[4] == "yes" else [goboard]
+rows = int(sys.argv[5])
 
 terminal = Vte.Terminal()
 terminal.set_font(Pango.FontDescription("DejaVu Sans Mono 12"))
@@ -67,12 +77,12 @@ terminal.set_font(Pango.FontDescription("DejaVu Sans Mono 12"))
 terminal.set_cjk_ambiguous_width(width)
 terminal.set_colors(Gdk.RGBA(0, 0, 0, 1), Gdk.RGBA(1, 1, 1, 1), None)
 terminal.set_cursor_blink_mode(Vte.CursorBlinkMode.OFF)
-terminal.set_size(80, 46)
+terminal.set_size(80, rows)
 window = Gtk.Window(title="goboard")
 window.add(terminal)
 window.show_all()
 
-terminal.spawn_async(Vte.PtyFlags.DEFAULT, None, ["luit", "-encoding", "GBK", goboard],
+terminal.spawn_async(Vte.PtyFlags.DEFAULT, None, command,
                      ["LC_ALL=C.UTF-8", "TERM=xterm-256color"], GLib.SpawnFlags.SEARCH_PATH,
                      None, None, -1, None, None)
 
@@ -88,9 +98,17 @@ def text():
     return terminal.get_text(None, None)[0]
 
 # Each step waits for what a person would wait for: the menu before the 1,
-# the board's last row before the picture.
-steps = [("退出请输入0", lambda: terminal.feed_child(b"1\r")),
-         ("┗", lambda: GLib.timeout_add(300, snap))]
+# the menu after the board before the picture.  The menu's last line is the
+# one that ends in 0, even when the terminal cannot read its Chinese.  The
+# whole of what has scrolled by is counted, as the window may be too short
+# to hold both menus.
+def menus():
+    lines = terminal.get_text_range(0, 0, terminal.get_cursor_position()[1], 80,
+                                    None, None)[0].splitlines()
+    return sum(1 for line in lines if line.rstrip().endswith("0"))
+
+steps = [(1, lambda: terminal.feed_child(b"1\r")),
+         (2, lambda: GLib.timeout_add(300, snap))]
 failed = []
 
 def snap():
@@ -103,7 +121,7 @@ def snap():
     return False
 
 def poll():
-    if steps and steps[0][0] in text():
+    if steps and menus() >= steps[0][0]:
         steps.pop(0)[1]()
     return bool(steps)
 
