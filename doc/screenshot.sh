@@ -12,10 +12,17 @@
 #                UTF-8 by the terminal.
 #   --short      doc/short-board.png: through luit, drawn wide, in an
 #                80 x 24 window, which scrolls the top of the board away.
+#   --xterm      doc/crosses-board.png: through luit in xterm instead,
+#                given two columns for each ambiguous-width character
+#                (-cjk_width) and a CJK font, which draws each box glyph
+#                from the font: the lines break at every glyph.  xterm's
+#                text cannot be read back, so the 1 is typed (by xdotool)
+#                a second after the window appears, and the picture taken
+#                two seconds later.
 #
 # It installs nothing: when a package is missing it names it and fails.
 #
-# usage: doc/screenshot.sh [--narrow|--garbled|--short] [GOBOARD]
+# usage: doc/screenshot.sh [--narrow|--garbled|--short|--xterm] [GOBOARD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 width=2
@@ -26,13 +33,17 @@ case "${1:-}" in
 --narrow) width=1 picture=doc/narrow-board.png ;;
 --garbled) width=1 luit=no picture=doc/garbled-board.png ;;
 --short) rows=24 picture=doc/short-board.png ;;
+--xterm) picture=doc/crosses-board.png ;;
 esac
+terminal=vte
+[ "${1:-}" = --xterm ] && terminal=xterm
 case "${1:-}" in --*) shift ;; esac
 goboard=$(realpath "${1:-build/release/goboard}")
 [ -x "$goboard" ] || { echo "screenshot.sh: no program at $goboard" >&2; exit 1; }
 
 packages=(xvfb python3-gi gir1.2-vte-2.91 x11-utils xfonts-encodings fonts-dejavu-core
   fonts-arphic-uming)
+[ "$terminal" = vte ] || packages+=(xterm xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -54,6 +65,35 @@ for _ in $(seq 50); do
 done
 [ -s "$display" ] || { echo "screenshot.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(cat "$display")
+
+if [ "$terminal" = xterm ]; then
+  LC_ALL=C.UTF-8 xterm -xrm 'XTerm*allowSendEvents: true' -geometry 80x46+0+0 -cjk_width \
+    -fa 'DejaVu Sans Mono' -fs 12 -fd 'AR PL UMing CN' -bg white -fg black \
+    -e luit -encoding GBK "$goboard" &
+  xterm=$!
+  trap 'kill $xterm $xvfb 2>/dev/null; rm -f "$display"' EXIT
+  window=$(timeout 20 xdotool search --sync --pid "$xterm" | head -n 1)
+  sleep 1
+  xdotool type --window "$window" 1 2>/dev/null
+  xdotool key --window "$window" Return 2>/dev/null
+  sleep 2
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Debian's own python3 is the one that python3-gi serves.
+  /usr/bin/python3 - "$picture" "$WIDTH" "$HEIGHT" <<'EOF'
+import sys
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+
+picture, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), 0, 0, width,
+                           height).savev(picture, "png", [], [])
+EOF
+  echo "wrote $picture"
+  exit 0
+fi
 
 # Debian's own python3 is the one that python3-gi serves.
 LC_ALL=C.UTF-8 /usr/bin/python3 - "$goboard" "$width" "$picture" "$luit" "$rows" <<'EOF'
