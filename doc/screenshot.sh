@@ -134,8 +134,15 @@ def vte_log(domain, level, message):
 
 GLib.log_set_handler("VTE", GLib.LogLevelFlags.LEVEL_WARNING, vte_log)
 
+# VTE 0.72 and later (Debian 13) read the text back by format; the older
+# calls give nothing there.
+def text_range(start_row, end_row):
+    if hasattr(terminal, "get_text_range_format"):
+        return terminal.get_text_range_format(Vte.Format.TEXT, start_row, 0, end_row, 80)[0]
+    return terminal.get_text_range(start_row, 0, end_row, 80, None, None)[0]
+
 def text():
-    return terminal.get_text(None, None)[0]
+    return text_range(0, terminal.get_cursor_position()[1]) or ""
 
 # Each step waits for what a person would wait for: the menu before the 1,
 # the menu after the board before the picture.  The menu's last line is the
@@ -143,8 +150,7 @@ def text():
 # whole of what has scrolled by is counted, as the window may be too short
 # to hold both menus.
 def menus():
-    lines = terminal.get_text_range(0, 0, terminal.get_cursor_position()[1], 80,
-                                    None, None)[0].splitlines()
+    lines = text().splitlines()
     return sum(1 for line in lines if line.rstrip().endswith("0"))
 
 steps = [(1, lambda: terminal.feed_child(b"1\r")),
