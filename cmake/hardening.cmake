@@ -1,0 +1,61 @@
+# The program is built as the distributions build their own packages, by
+# the project itself and whatever flags the environment holds: Debian 13
+# and Fedora give theirs the stack protector, stack clash protection, and
+# on x86 control flow protection (Debian's arm64 packages get branch
+# protection, its counterpart), then Fedora's _FORTIFY_SOURCE=3 and
+# libstdc++'s assertions, and full RELRO.  Each flag is taken where the
+# compiler knows it for the machine it builds for, and not elsewhere: GCC
+# has no control flow protection for ARM, nor branch protection for x86.
+# Debian's compiler makes a PIE by default, as Fedora's does by its specs.
+#
+# bench/run measured no cost from these flags: doc/performance.md.
+if(MSVC)
+  return()
+endif()
+set(GOBOARD_HARDENED goboard_core goboard)
+
+# The path of the tree is mapped to ".", in what the compiler writes and
+# in what it writes again at link time under LTO.  With no map, the path
+# reaches the debug information that stripping drops, and the build ID
+# that it keeps follows it; dpkg-buildflags would give a map, but not for
+# a path with a character outside [-+:.0-9a-zA-Z~/_], such as Jenkins'
+# job@2.
+foreach(target IN LISTS GOBOARD_HARDENED)
+  target_compile_options(${target} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+endforeach()
+target_link_options(goboard PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+
+# Windows' own hardening, a relocatable, non-executable-data program with
+# a high-entropy address space, is MinGW-w64's default for 64 bits.
+if(WIN32)
+  return()
+endif()
+
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+set(GOBOARD_HARDENING_FLAGS)
+foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
+    -mbranch-protection=standard)
+  string(MAKE_C_IDENTIFIER "GOBOARD_HAS${flag}" known)
+  check_cxx_compiler_flag(${flag} ${known})
+  if(${known})
+    list(APPEND GOBOARD_HARDENING_FLAGS ${flag})
+  endif()
+endforeach()
+check_linker_flag(CXX "LINKER:-z,relro,-z,now" GOBOARD_HAS_BIND_NOW)
+
+# _FORTIFY_SOURCE checks what the compiler sees of a buffer's size, which
+# it sees only when optimizing; the sanitizers check the same calls
+# themselves.  libstdc++'s assertions check every build, the tests' too.
+set(optimized "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+if(NOT GOBOARD_SANITIZE AND NOT GOBOARD_FUZZ)
+  set(fortify "$<${optimized}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+endif()
+foreach(target IN LISTS GOBOARD_HARDENED)
+  target_compile_options(${target} PRIVATE ${GOBOARD_HARDENING_FLAGS} ${fortify}
+    -D_GLIBCXX_ASSERTIONS -Werror=format-security)
+endforeach()
+target_link_options(goboard PRIVATE ${GOBOARD_HARDENING_FLAGS})
+if(GOBOARD_HAS_BIND_NOW)
+  target_link_options(goboard PRIVATE "LINKER:-z,relro,-z,now")
+endif()
