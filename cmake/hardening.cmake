@@ -2,8 +2,8 @@
 # the project itself and whatever flags the environment holds: Debian 13
 # and Fedora give theirs the stack protector, stack clash protection, and
 # on x86 control flow protection (Debian's arm64 packages get branch
-# protection, its counterpart), then Fedora's _FORTIFY_SOURCE=3 and
-# libstdc++'s assertions, and full RELRO.  Each flag is taken where the
+# protection, its counterpart), then Fedora's _FORTIFY_SOURCE=3, and full
+# RELRO.  Each flag is taken where the
 # compiler knows it for the machine it builds for, and not elsewhere: GCC
 # has no control flow protection for ARM, nor branch protection for x86.
 # Debian's compiler makes a PIE by default, as Fedora's does by its specs.
@@ -46,14 +46,20 @@ check_linker_flag(CXX "LINKER:-z,relro,-z,now" GOBOARD_HAS_BIND_NOW)
 
 # _FORTIFY_SOURCE checks what the compiler sees of a buffer's size, which
 # it sees only when optimizing; the sanitizers check the same calls
-# themselves.  libstdc++'s assertions check every build, the tests' too.
+# themselves.
+#
+# Fedora's libstdc++ assertions are for the unoptimized builds alone, the
+# tests' among them, which need libstdc++ anyway.  GCC 12 reports a failed
+# one from the library (std::__glibcxx_assert_fail, GLIBCXX_3.4.30): in
+# the optimized program, which needs the C library alone, they would add
+# libstdc++.so.6 to what it loads and to its package's dependencies.
 set(optimized "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 if(NOT GOBOARD_SANITIZE AND NOT GOBOARD_FUZZ)
   set(fortify "$<${optimized}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
 endif()
 foreach(target IN LISTS GOBOARD_HARDENED)
   target_compile_options(${target} PRIVATE ${GOBOARD_HARDENING_FLAGS} ${fortify}
-    -D_GLIBCXX_ASSERTIONS -Werror=format-security)
+    "$<$<NOT:${optimized}>:-D_GLIBCXX_ASSERTIONS>" -Werror=format-security)
 endforeach()
 target_link_options(goboard PRIVATE ${GOBOARD_HARDENING_FLAGS})
 if(GOBOARD_HAS_BIND_NOW)
