@@ -53,9 +53,32 @@ check_linker_flag(CXX "LINKER:-z,relro,-z,now" GOBOARD_HAS_BIND_NOW)
 # one from the library (std::__glibcxx_assert_fail, GLIBCXX_3.4.30): in
 # the optimized program, which needs the C library alone, they would add
 # libstdc++.so.6 to what it loads and to its package's dependencies.
+#
+# Level 3 also checks sizes that are known only at run time, where the
+# C library links it: Debian 12's i386 libc.a has __memset_chk in an
+# object that is not position independent, which a static PIE cannot
+# link, and that build takes level 2.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3")
+if(GOBOARD_STATIC)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -${GOBOARD_STATIC})
+endif()
+check_cxx_source_compiles("#include <cstring>
+  int main(int argc, char **) {
+    char b[64];
+    std::memset(b, argc, static_cast<std::size_t>(argc) * 8);
+    return b[argc];
+  }" GOBOARD_FORTIFY_3_LINKS)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(GOBOARD_FORTIFY_3_LINKS)
+  set(level 3)
+else()
+  set(level 2)
+endif()
 set(optimized "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 if(NOT GOBOARD_SANITIZE AND NOT GOBOARD_FUZZ)
-  set(fortify "$<${optimized}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+  set(fortify "$<${optimized}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${level}>")
 endif()
 foreach(target IN LISTS GOBOARD_HARDENED)
   target_compile_options(${target} PRIVATE ${GOBOARD_HARDENING_FLAGS} ${fortify}
