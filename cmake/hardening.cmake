@@ -8,7 +8,10 @@
 # has no control flow protection for ARM, nor branch protection for x86.
 # Debian's compiler makes a PIE by default, as Fedora's does by its specs.
 #
-# bench/run measured no cost from these flags: doc/performance.md.
+# They cost no speed that bench/run can see: in 7 runs each way, taken in
+# turn with the unhardened program, no board's median moved by more than
+# the runs' own spread (20000 x 20000 into cat: 26.9 GB/s before, 16.7 to
+# 29.9; 28.0 after, 22.2 to 29.1).
 if(MSVC)
   return()
 endif()
