@@ -3,9 +3,9 @@
 #
 # Each file takes the mode 0644, or 0755 for the program and the
 # directories, whatever the umask: cpack makes the directories with
-# mkdir(2), whose mode the umask masks, and so does
-# CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS, which under umask 077 left
-# them 0700 (CMake 3.25).
+# mkdir(2), whose mode the umask masks, even where
+# CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS names 0755 (under umask 077
+# they came out 0700 with it, in CMake 3.25).
 execute_process(COMMAND chmod -R u=rwX,go=rX ${CPACK_TEMPORARY_DIRECTORY}
   COMMAND_ERROR_IS_FATAL ANY)
 

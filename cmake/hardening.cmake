@@ -1,12 +1,12 @@
-# The program is built as the distributions build their own packages, by
-# the project itself and whatever flags the environment holds: Debian 13
+# The program is hardened as the distributions harden their own packages,
+# by the project itself, whatever flags the environment holds: Debian 13
 # and Fedora give theirs the stack protector, stack clash protection, and
 # on x86 control flow protection (Debian's arm64 packages get branch
 # protection, its counterpart), then Fedora's _FORTIFY_SOURCE=3, and full
-# RELRO.  Each flag is taken where the
-# compiler knows it for the machine it builds for, and not elsewhere: GCC
-# has no control flow protection for ARM, nor branch protection for x86.
-# Debian's compiler makes a PIE by default, as Fedora's does by its specs.
+# RELRO.  Each flag is taken where the compiler knows it for the machine
+# it builds for, and not elsewhere: GCC has no control flow protection
+# for ARM, nor branch protection for x86.  Debian's compiler makes a PIE
+# by default, as Fedora's does by its specs.
 #
 # They cost no speed that bench/run can see: in 7 runs each way, taken in
 # turn with the unhardened program, no board's median moved by more than
@@ -51,12 +51,6 @@ check_linker_flag(CXX "LINKER:-z,relro,-z,now" GOBOARD_HAS_BIND_NOW)
 # it sees only when optimizing; the sanitizers check the same calls
 # themselves.
 #
-# Fedora's libstdc++ assertions are for the unoptimized builds alone, the
-# tests' among them, which need libstdc++ anyway.  GCC 12 reports a failed
-# one from the library (std::__glibcxx_assert_fail, GLIBCXX_3.4.30): in
-# the optimized program, which needs the C library alone, they would add
-# libstdc++.so.6 to what it loads and to its package's dependencies.
-#
 # Level 3 also checks sizes that are known only at run time, where the
 # C library links it: Debian 12's i386 libc.a has __memset_chk in an
 # object that is not position independent, which a static PIE cannot
@@ -79,6 +73,12 @@ if(GOBOARD_FORTIFY_3_LINKS)
 else()
   set(level 2)
 endif()
+
+# Fedora's libstdc++ assertions are for the unoptimized builds alone, the
+# tests' among them, which need libstdc++ anyway.  GCC 12 reports a failed
+# one from the library (std::__glibcxx_assert_fail, GLIBCXX_3.4.30): in
+# the optimized program, which needs the C library alone, they would add
+# libstdc++.so.6 to what it loads and to its package's dependencies.
 set(optimized "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 if(NOT GOBOARD_SANITIZE AND NOT GOBOARD_FUZZ)
   set(fortify "$<${optimized}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${level}>")
