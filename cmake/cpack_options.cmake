@@ -2,10 +2,16 @@
 # alone, and the Debian package's dependency on the C library.
 
 set(build ${CPACK_GOBOARD_BINARY_DIR})
+# One package of every component the generator names: what cmake
+# --install puts in place, which is the component Unspecified, and the
+# files of that packaging system alone.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_RPM_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 if(CPACK_GENERATOR STREQUAL "DEB")
-  set(CPACK_INSTALL_CMAKE_PROJECTS "${build};goboard;ALL;/;${build};goboard;debian;/")
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
 elseif(CPACK_GENERATOR STREQUAL "RPM")
-  set(CPACK_INSTALL_CMAKE_PROJECTS "${build};goboard;ALL;/;${build};goboard;rpm;/")
+  set(CPACK_COMPONENTS_ALL Unspecified rpm)
 endif()
 
 # goboard needs the C library alone (on some machines also the dynamic
@@ -13,7 +19,8 @@ endif()
 # them the newest symbol version that the program refers to.  Depends is
 # libc6 (>= that version), by the same rule on every machine, since
 # dpkg-shlibdeps finds no package for the C library of another machine's
-# cross toolchain.  A program that comes to need another library stops the
+# cross toolchain, and CPack's own CPACK_DEBIAN_PACKAGE_SHLIBDEPS runs
+# dpkg-shlibdeps.  A program that comes to need another library stops the
 # package here, until Depends names it.
 if(CPACK_GENERATOR STREQUAL "DEB")
   execute_process(COMMAND ${CPACK_GOBOARD_READELF} --dynamic --version-info

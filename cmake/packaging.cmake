@@ -112,7 +112,9 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard
   COMPONENT rpm EXCLUDE_FROM_ALL)
 
 # The machine, as each packaging system names it: packaging/machines'
-# line for the triplet that the compiler builds for.
+# line for the triplet that the compiler builds for.  cpack run by hand in
+# a cross build names the machine right so, where CPack's own default,
+# dpkg --print-architecture, would name the build machine.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
   OUTPUT_VARIABLE GOBOARD_TRIPLET OUTPUT_STRIP_TRAILING_WHITESPACE)
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/machines GOBOARD_MACHINES REGEX "^[^#]")
