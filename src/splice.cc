@@ -1,7 +1,7 @@
 // Repeated output into a pipe by vmsplice(2), which hands the reader the
 // pages themselves instead of copying them into the pipe.
 
-#include "sys_posix.h"
+#include "sys.h"
 
 #if GOBOARD_VMSPLICE
 
@@ -14,8 +14,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-
-#include "sys.h"
 
 namespace {
 
@@ -93,22 +91,17 @@ constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
 // The page size of x86-64 and of most ARM systems.
 constexpr std::size_t kPage = std::size_t{4} << 10;
 
-// How many calls in a row may fail with EINTR or EAGAIN, each after
-// poll(2) said that the pipe had room, before that is taken as a refusal.
-// A pipe with room takes at least a page, and goboard catches no signals,
-// so a real pipe hardly ever fails twice in a row; a sandbox that fails
-// every call so would otherwise be retried for ever.
-constexpr int kMostStalls = 8;
-
 // Splices the n bytes at p into the pipe and returns how many went: all
 // of them, unless vmsplice(2) was refused, after which it is not tried
-// again.  The calls are of about equal size, and each starts on a page
+// again.  A sandbox may refuse it with any errno, with a call that moves
+// nothing, or with calls that fail with EINTR or EAGAIN past the bound of
+// Retry.  The calls are of about equal size, and each starts on a page
 // boundary, as p does: a call that starts inside a page, or one much
 // shorter than the others, measured slower.
 std::size_t splice_stretch(const char* p, std::size_t n) {
   const std::size_t calls = (n + kSpliceCall - 1) / kSpliceCall;
   std::size_t done = 0;
-  int stalls = 0;
+  Retry retry(STDOUT_FILENO, POLLOUT);
   for (std::size_t k = 1; k <= calls; ++k) {
     const std::size_t end = k == calls ? n : n * k / calls / kPage * kPage;
     while (done < end) {
@@ -116,19 +109,11 @@ std::size_t splice_stretch(const char* p, std::size_t n) {
       const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
       if (moved > 0) {
         done += static_cast<std::size_t>(moved);
-        stalls = 0;
-        continue;
-      }
-      // A call that moves nothing is a refusal, and so is any failure but
-      // a full pipe and a signal, and those too when they go on.
-      const bool waiting =
-          moved < 0 &&
-          (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
-      if (!waiting || ++stalls > kMostStalls) {
+        retry.moved();
+      } else if (moved == 0 || !retry.again(errno)) {
         splicing = false;
         return done;
       }
-      wait_for(STDOUT_FILENO, POLLOUT);
     }
   }
   return done;
