@@ -118,7 +118,7 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
     }
     const ssize_t done = writev(STDOUT_FILENO, calls, count);
     if (done < 0) {
-      if (!retry.again(errno)) write_failed(errno);
+      if (const int error = errno; !retry.again(error)) write_failed(error);
       continue;
     }
     // A call that takes nothing would take nothing again; as from a device
