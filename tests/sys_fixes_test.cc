@@ -77,10 +77,11 @@ std::string read_bytes(int fd, std::size_t want) {
 // A socket that keeps to messages takes every byte when its send buffer
 // is large: Linux refuses a message above about 4.26 MB with ENOBUFS even
 // where it fits the buffer, so goboard must never send one that large.
-// Both boards make stretches far larger than that.
+// Both boards make stretches far larger than that.  Any user may have a
+// buffer of net.core.wmem_max (4 MiB on Debian); a larger one needs
+// SO_SNDBUFFORCE, and is left out where that is refused.
 TEST(SysFixes, MessageSocketWithLargeSendBufferTakesEveryByte) {
-  constexpr int kBuffer = 4 << 20;
-  struct Case {
+  struct Type {
     int type;
     const char* name;
   } const types[] = {{SOCK_SEQPACKET, "SOCK_SEQPACKET"},
@@ -88,40 +89,46 @@ TEST(SysFixes, MessageSocketWithLargeSendBufferTakesEveryByte) {
   struct Board {
     int length, width;
   } const boards[] = {{300, 70000}, {3000000, 2}};
-  for (const Case& c : types) {
-    for (const Board& b : boards) {
-      int s[2];
-      ASSERT_EQ(socketpair(AF_UNIX, c.type | SOCK_CLOEXEC, 0, s), 0);
-      if (setsockopt(s[1], SOL_SOCKET, SO_SNDBUFFORCE, &kBuffer,
-                     sizeof kBuffer) != 0)
-        setsockopt(s[1], SOL_SOCKET, SO_SNDBUF, &kBuffer, sizeof kBuffer);
-      int got = 0;
-      socklen_t size = sizeof got;
-      getsockopt(s[1], SOL_SOCKET, SO_SNDBUF, &got, &size);
-      if (got < kBuffer) {
-        close(s[0]);
-        close(s[1]);
-        GTEST_SKIP() << "a send buffer of 4 MiB cannot be had here";
+  int tried = 0;
+  for (const int buffer : {4 << 20, 16 << 20}) {
+    for (const Type& t : types) {
+      for (const Board& b : boards) {
+        int s[2];
+        ASSERT_EQ(socketpair(AF_UNIX, t.type | SOCK_CLOEXEC, 0, s), 0);
+        if (setsockopt(s[1], SOL_SOCKET, SO_SNDBUFFORCE, &buffer,
+                       sizeof buffer) != 0)
+          setsockopt(s[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        int got = 0;
+        socklen_t size = sizeof got;
+        getsockopt(s[1], SOL_SOCKET, SO_SNDBUF, &got, &size);
+        if (got < buffer) {
+          close(s[0]);
+          close(s[1]);
+          continue;
+        }
+        ++tried;
+        const std::string input = "2\n" + std::to_string(b.length) + " " +
+                                  std::to_string(b.width) + "\n0\n";
+        const std::string expected =
+            menu() + dialogue::board(b.length, b.width) + menu();
+        // A datagram socket never ends, so the bytes are counted.
+        std::string out;
+        const int reader = s[0];
+        Outcome r = run_program_on(
+            {.in = file_with(input), .out = s[1]}, {}, 1 << 16,
+            [&](int) { out = read_bytes(reader, expected.size()); });
+        close(reader);
+        const std::string where = std::string(t.name) + ", " +
+                                  std::to_string(buffer) + " bytes, " +
+                                  testing::PrintToString(input);
+        EXPECT_EQ(r.err, "") << where;
+        EXPECT_EQ(r.status, 0) << where;
+        EXPECT_EQ(out.size(), expected.size()) << where;
+        EXPECT_TRUE(out == expected) << where;
       }
-      const std::string input = "2\n" + std::to_string(b.length) + " " +
-                                std::to_string(b.width) + "\n0\n";
-      const std::string expected =
-          menu() + dialogue::board(b.length, b.width) + menu();
-      // A datagram socket never ends, so the bytes are counted.
-      std::string out;
-      const int reader = s[0];
-      Outcome r = run_program_on(
-          {.in = file_with(input), .out = s[1]}, {}, 1 << 16,
-          [&](int) { out = read_bytes(reader, expected.size()); });
-      close(reader);
-      const std::string where =
-          std::string(c.name) + " " + testing::PrintToString(input);
-      EXPECT_EQ(r.err, "") << where;
-      EXPECT_EQ(r.status, 0) << where;
-      EXPECT_EQ(out.size(), expected.size()) << where;
-      EXPECT_TRUE(out == expected) << where;
     }
   }
+  if (tried == 0) GTEST_SKIP() << "a send buffer of 4 MiB cannot be had here";
 }
 
 // Runs goboard in a session of its own whose controlling terminal is the
