@@ -154,8 +154,7 @@ dev_t terminal_of(int fd, const struct stat& st) {
 
 bool Retry::again(int error) {
   const bool waiting = error == EAGAIN || error == EWOULDBLOCK;
-  if ((!waiting && error != EINTR) || ++failures_ > kMostFailures)
-    return false;
+  if ((!waiting && error != EINTR) || ++failures_ > kMostFailures) return false;
   if (!waiting) return true;
   pollfd ready = {fd_, events_, 0};
   return poll(&ready, 1, -1) >= 0 || errno == EINTR;

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
