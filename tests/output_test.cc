@@ -251,9 +251,9 @@ TEST(Stdout, LargerPipeIsNotShrunk) {
   close(reader);
 }
 
-// A socket that keeps to messages takes none larger than its send buffer,
-// and says so with EMSGSIZE: goboard writes smaller ones, and every byte
-// arrives, each message read whole.
+// A socket that keeps to messages takes none larger than its send buffer:
+// goboard writes messages that fit, and every byte arrives, each message
+// read whole.
 TEST(Stdout, MessageSocketTakesEveryByte) {
   int s[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, s), 0);
