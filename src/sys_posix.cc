@@ -60,9 +60,10 @@ std::size_t message_size(int type) {
   return std::min(kMessage, static_cast<std::size_t>(buffer) / 2);
 }
 
-// A pipe opened with O_DIRECT passes packets, and a read that ends inside
-// one drops the rest of it; pages handed over by vmsplice(2) do not keep
-// to packets, so such a pipe is written like anything else.
+// What standard output is, and the most that a call to it carries.  A pipe
+// opened with O_DIRECT passes packets, and a read that ends inside one
+// drops the rest of it; pages handed over by vmsplice(2) do not keep to
+// packets, so such a pipe is written like anything else.
 Output find_output() {
   struct stat st {};
   if (fstat(STDOUT_FILENO, &st) != 0) return {OutputKind::kOther, SIZE_MAX};
@@ -84,8 +85,8 @@ Output find_output() {
           SIZE_MAX};
 }
 
-// The pieces of one writev(2); static, since a
-// small stack must hold no arrays of this size.
+// The pieces of one writev(2); static, since a small stack must hold no
+// arrays of this size.
 iovec calls[IOV_MAX];
 
 // Ends the process after a write that failed with error.
