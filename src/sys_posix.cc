@@ -48,16 +48,28 @@ constexpr std::size_t kFileCall = std::size_t{1} << 20;
 // runs, SOCK_SEQPACKET and SOCK_DGRAM alike; 64 KiB at 10 to 16 GB/s.
 constexpr std::size_t kMessage = std::size_t{1} << 20;
 
+// The largest message written to a socket that keeps to messages and is
+// not AF_UNIX: the most that a UDP datagram over IPv4 carries, 65535
+// bytes less its IP and UDP headers.  Larger, it fails with EMSGSIZE.
+constexpr std::size_t kDatagram = 65507;
+
 // A socket that keeps to messages is written in messages of no more than
-// kMessage bytes and half its send buffer.
+// kMessage bytes (kDatagram but on AF_UNIX) and half its send buffer.
 std::size_t message_size(int type) {
   if (type != SOCK_SEQPACKET && type != SOCK_DGRAM) return 0;
+  sockaddr_storage name{};
+  socklen_t length = sizeof name;
+  const bool local =
+      getsockname(STDOUT_FILENO, reinterpret_cast<sockaddr*>(&name), &length) ==
+          0 &&
+      name.ss_family == AF_UNIX;
+  const std::size_t most = local ? kMessage : kDatagram;
   int buffer = 0;
   socklen_t size = sizeof buffer;
   if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0 ||
       buffer < 2)
-    return kMessage;
-  return std::min(kMessage, static_cast<std::size_t>(buffer) / 2);
+    return most;
+  return std::min(most, static_cast<std::size_t>(buffer) / 2);
 }
 
 // What standard output is, and the most that a call to it carries.  A pipe

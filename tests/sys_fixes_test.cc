@@ -1,9 +1,10 @@
 // The system layer under the console, through the built program: message
-// sockets with a large send buffer, the open line when one side is
+// sockets with a large send buffer and UDP, the open line when one side is
 // /dev/tty or a write was cut short, and poll(2) that is interrupted.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -60,13 +61,13 @@ void wait_asleep_or_gone(int pid) {
 }
 
 // Reads from fd until want bytes have come, fd ends, or nothing has come
-// for 30 s.
-std::string read_bytes(int fd, std::size_t want) {
+// for idle_ms.
+std::string read_bytes(int fd, std::size_t want, int idle_ms = 30000) {
   std::string got;
   std::vector<char> buf(8 << 20);
   while (got.size() < want) {
     pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, 30000) <= 0) break;
+    if (poll(&p, 1, idle_ms) <= 0) break;
     const ssize_t n = read(fd, buf.data(), buf.size());
     if (n <= 0) break;
     got.append(buf.data(), static_cast<std::size_t>(n));
@@ -129,6 +130,31 @@ TEST(SysFixes, MessageSocketWithLargeSendBufferTakesEveryByte) {
     }
   }
   if (tried == 0) GTEST_SKIP() << "a send buffer of 4 MiB cannot be had here";
+}
+
+// A UDP socket takes no datagram larger than 65507 bytes, whatever its
+// send buffer: goboard writes none larger, and so never fails.  UDP may
+// drop datagrams, so only the run's end is checked.
+TEST(SysFixes, UdpSocketTakesEveryWrite) {
+  const int receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(receiver, 0);
+  ASSERT_GE(sender, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(getsockname(receiver, reinterpret_cast<sockaddr*>(&at), &length),
+            0);
+  ASSERT_EQ(connect(sender, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const std::string expected = menu() + dialogue::board(300, 300) + menu();
+  Outcome r = run_program_on(
+      {.in = file_with("2\n300 300\n0\n"), .out = sender}, {}, 1 << 16,
+      [&](int) { read_bytes(receiver, expected.size(), 3000); });
+  close(receiver);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 // Runs goboard in a session of its own whose controlling terminal is the
