@@ -1,5 +1,4 @@
-// The diagnostics of sys.h and the end of the process, the same on every
-// platform.
+// The end of the process and its diagnostic, the same on every platform.
 
 #include <algorithm>
 #include <cstdio>
@@ -7,11 +6,10 @@
 #include <cstring>
 
 #include "sys.h"
-#include "sys_platform.h"
 
 namespace {
 
-// Whether the last byte written to standard output was not a newline.
+// Whether the last byte that standard output took was not a newline.
 bool mid_line = false;
 
 // Whether a diagnostic must end standard output's line first, as shells
@@ -20,8 +18,11 @@ bool mid_line = false;
 bool needs_own_line() { return mid_line && platform_output_shares_terminal(); }
 
 // Writes "goboard: what", the text of errno value error unless it is 0,
-// and a newline to standard error in one write, so that goboards sharing a
-// standard error never mix their lines; after a newline first if own_line.
+// and a newline to standard error, after a newline first if own_line.
+// The line is handed over in one write, so that it reaches a pipe shared
+// with other writers whole, unless it is longer than the pipe takes at
+// once (PIPE_BUF, at least 512 bytes); a terminal or a full pipe may take
+// part of it, and the rest follows in further writes.
 void report(const char* what, int error, bool own_line) {
   char line[512];
   const int length = std::snprintf(
@@ -35,11 +36,6 @@ void report(const char* what, int error, bool own_line) {
 }  // namespace
 
 void note_output_end(char last) { mid_line = last != '\n'; }
-
-void sys_fail(const char* what, int error) {
-  report(what, error, needs_own_line());
-  std::exit(1);
-}
 
 void sys_exit(int status, const char* what, int error) {
   // Asked first: once closed, standard output is no terminal.

@@ -1,7 +1,7 @@
 // Repeated output into a pipe by vmsplice(2), which hands the reader the
 // pages themselves instead of copying them into the pipe.
 
-#include "sys_posix.h"
+#include "sys.h"
 
 #if GOBOARD_VMSPLICE
 
@@ -11,17 +11,17 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-#include "sys.h"
-
 namespace {
 
 // Whether vmsplice(2) is still to be tried.  A sandbox may refuse it, with
-// any errno or with a call that moves nothing, while allowing writev(2);
-// then writev(2) carries on, and reports whatever is really wrong with the
+// any errno, with a call that moves nothing, or with calls that fail with
+// EINTR or EAGAIN past the bound of Retry, while allowing writev(2); then
+// writev(2) carries on, and reports whatever is really wrong with the
 // output.
 bool splicing = true;
 
@@ -62,6 +62,11 @@ char* map_huge_page() {
 }
 
 // The n bytes at p in pages of their own, or nullptr if none can be had.
+// The region of the last call is used again while it holds the same
+// bytes: a board of long rows splices the same stretch once a row, and a
+// 1000 x 1000000 board into cat took 0.145 s at the median of 11 runs
+// with this, 0.240 s when every row filled fresh pages (a mean of 0.148 s
+// against 0.328 s).
 const char* region_holding(const char* p, std::size_t n) {
   if (region.base != nullptr && region.size == n &&
       std::memcmp(region.base, p, n) == 0)
@@ -90,45 +95,23 @@ void grow_pipe() {
 // or more was slower (bench/sweep).
 constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
 
-// The page size of x86-64 and of most ARM systems.
-constexpr std::size_t kPage = std::size_t{4} << 10;
-
-// How many calls in a row may fail with EINTR or EAGAIN, each after
-// poll(2) said that the pipe had room, before that is taken as a refusal.
-// A pipe with room takes at least a page, and goboard catches no signals,
-// so a real pipe hardly ever fails twice in a row; a sandbox that fails
-// every call so would otherwise be retried for ever.
-constexpr int kMostStalls = 8;
-
-// Splices the n bytes at p into the pipe and returns how many went: all
-// of them, unless vmsplice(2) was refused, after which it is not tried
-// again.  The calls are of about equal size, and each starts on a page
-// boundary, as p does: a call that starts inside a page, or one much
-// shorter than the others, measured slower.
+// Splices the n bytes at p into the pipe, in calls of kSpliceCall bytes
+// that start where the last one ended, and returns how many went: all of
+// them, unless vmsplice(2) was refused, after which it is not tried
+// again.  Calls of equal size that start on page boundaries measured no
+// faster than these (bench/run's boards into cat and pv -q, 21 runs).
 std::size_t splice_stretch(const char* p, std::size_t n) {
-  const std::size_t calls = (n + kSpliceCall - 1) / kSpliceCall;
   std::size_t done = 0;
-  int stalls = 0;
-  for (std::size_t k = 1; k <= calls; ++k) {
-    const std::size_t end = k == calls ? n : n * k / calls / kPage * kPage;
-    while (done < end) {
-      iovec v = {const_cast<char*>(p + done), end - done};
-      const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
-      if (moved > 0) {
-        done += static_cast<std::size_t>(moved);
-        stalls = 0;
-        continue;
-      }
-      // A call that moves nothing is a refusal, and so is any failure but
-      // a full pipe and a signal, and those too when they go on.
-      const bool waiting =
-          moved < 0 &&
-          (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
-      if (!waiting || ++stalls > kMostStalls) {
-        splicing = false;
-        return done;
-      }
-      wait_for(STDOUT_FILENO, POLLOUT);
+  Retry retry(STDOUT_FILENO, POLLOUT);
+  while (done < n) {
+    iovec v = {const_cast<char*>(p + done), std::min(n - done, kSpliceCall)};
+    const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
+    if (moved > 0) {
+      done += static_cast<std::size_t>(moved);
+      retry.moved();
+    } else if (moved == 0 || !retry.again(errno)) {
+      splicing = false;
+      return done;
     }
   }
   return done;

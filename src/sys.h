@@ -1,13 +1,29 @@
-// The operating-system services under the console.  Each platform has one
-// implementation, and the tests have one that works in memory.  Every
-// function here either succeeds or reports the failure and ends the
-// process, so callers never see an error.
+// The operating-system services under the console, and the end of the
+// process.  This header is the whole contract between the console and the
+// platforms: each platform provides what its first part declares
+// (sys_posix.cc with splice.cc, or sys_windows.cc; the tests have one in
+// memory), and diagnostic.cc gives every platform the end of the process,
+// which is the same everywhere.
+//
+// What holds for every platform:
+// - A service either succeeds or ends the process by sys_exit(), so that
+//   callers never see an error.
+// - Bytes reach standard output in the order in which they were given,
+//   and none is lost: a write that cannot be finished ends the process
+//   with status 1.
+// - After every write that took bytes, the platform has noted the last
+//   byte taken (note_output_end()), so that a diagnostic knows whether
+//   standard output left a line open.
 
 #ifndef GOBOARD_SYS_H_
 #define GOBOARD_SYS_H_
 
 #include <cstddef>
 #include <cstdint>
+
+// -----------------------------------------------------------------------------
+// What each platform provides to the console.
+// -----------------------------------------------------------------------------
 
 // Reads up to size bytes of standard input into buf, waiting for at least
 // one.  Returns 0 at the end of the input.
@@ -20,18 +36,100 @@ void sys_write(const char* p, std::size_t n);
 // that suits what standard output is.  p may be reused once it returns.
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times);
 
-// Writes the line "goboard: what" to standard error, with the text of
-// errno value error after it unless that is 0, and ends the process with
-// status 1.  Where standard output left a line open on the terminal that
-// standard error shares, a newline ends it first.  For a failed write:
-// standard output is not closed.
-[[noreturn]] void sys_fail(const char* what, int error);
+// -----------------------------------------------------------------------------
+// The end of the process, in diagnostic.cc.
+// -----------------------------------------------------------------------------
 
-// Closes standard output and ends the process with status, after the line
-// "goboard: what" (as sys_fail() writes it) if what is given.  A close
-// that reports a lost write ends it with status 1 and that diagnostic
-// instead.
+// The one way that the process ends.  Closes standard output, unless a
+// write to it has failed already, then writes the line "goboard: what",
+// with the text of errno value error after it unless that is 0, to
+// standard error if what is given, and ends the process with status.  A
+// close that reports a lost write ends it with status 1 and "goboard:
+// write error: ..." instead.  Where standard output left a line open on
+// the terminal that standard error shows too, the diagnostic starts with
+// a newline that ends it.
 [[noreturn]] void sys_exit(int status, const char* what = nullptr,
                            int error = 0);
+
+// Notes that the last byte that standard output took was last.
+void note_output_end(char last);
+
+// -----------------------------------------------------------------------------
+// What each platform provides to diagnostic.cc.
+// -----------------------------------------------------------------------------
+
+// Writes the n bytes at p to standard error, resuming after short writes,
+// and gives up silently where that fails: there is nowhere left to say so.
+void platform_write_error(const char* p, std::size_t n);
+
+// Whether standard output and standard error are the same terminal, so
+// that a line left open on one shows on the other.
+bool platform_output_shares_terminal();
+
+// Closes standard output, and returns 0, or the errno value of a close
+// that reports a lost write.  After a failed write it closes nothing and
+// returns 0: the write has said what is wrong with the output.
+int platform_close_output();
+
+// -----------------------------------------------------------------------------
+// What the POSIX platform's two files share: sys_posix.cc, which reads and
+// writes with writev(2), and splice.cc, which hands repeated output to a
+// pipe by vmsplice(2).
+// -----------------------------------------------------------------------------
+
+#ifndef _WIN32
+
+// vmsplice(2) is Linux's own; GOBOARD_NO_VMSPLICE builds the portable path
+// on Linux too, for testing it.
+#if defined(__linux__) && !defined(GOBOARD_NO_VMSPLICE)
+#define GOBOARD_VMSPLICE 1
+#else
+#define GOBOARD_VMSPLICE 0
+#endif
+
+// The one rule for a call on a descriptor that fails with EINTR or EAGAIN
+// (EWOULDBLOCK): it is made again, after EAGAIN once poll(2) says that
+// the descriptor is ready, since the caller made it non-blocking.  An
+// interrupted poll(2) counts as one more failure.  goboard catches no
+// signals, and a descriptor that poll(2) calls ready takes a call, so a
+// real descriptor hardly ever fails twice in a row; after kMostFailures
+// failures in a row with nothing moved between them, the call is taken
+// never to go on, which ends what a sandbox or a debugger that fails
+// every call would otherwise keep going for ever.
+class Retry {
+ public:
+  static constexpr int kMostFailures = 64;
+
+  // For calls on fd that wait for events (POLLIN or POLLOUT).
+  Retry(int fd, short events) : fd_(fd), events_(events) {}
+
+  // Whether the call that failed with error is to be made again: false
+  // for any other error, once the failures in a row pass kMostFailures,
+  // and when poll(2) fails otherwise than by EINTR.  The caller then
+  // reports error, or gives up as it would for error.
+  bool again(int error);
+
+  // Notes that a call moved something, which starts the count again.
+  void moved() { failures_ = 0; }
+
+ private:
+  int fd_;
+  short events_;
+  int failures_ = 0;
+};
+
+// Splices times copies of the n bytes at p into the pipe on standard
+// output, and returns how many copies are left for writev(2): none, unless
+// vmsplice(2) was refused or no pages could be had.
+#if GOBOARD_VMSPLICE
+std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times);
+#else
+inline std::uint64_t splice_copies(const char* /*p*/, std::size_t /*n*/,
+                                   std::uint64_t times) {
+  return times;
+}
+#endif
+
+#endif  // !_WIN32
 
 #endif  // GOBOARD_SYS_H_

@@ -2,12 +2,12 @@
 // into a pipe by vmsplice(2) on Linux (splice.cc), and anywhere else by
 // writev(2) of many copies a call.
 
-#include "sys_posix.h"
-
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,118 +16,132 @@
 #include <cstdint>
 
 #include "sys.h"
-#include "sys_platform.h"
 
 namespace {
 
-// The most bytes that one writev(2) to standard output carries.  A socket
-// that keeps to messages fails a call larger than its send buffer with
-// EMSGSIZE, which means "write less": the calls are then halved until they
-// fit, and only a call of kSmallestCall bytes or less that still fails is
-// an error.
-std::size_t call_limit = SIZE_MAX;
-constexpr std::size_t kSmallestCall = 512;
-
-// How many of the count entries at iov one call takes: as many whole ones
-// as call_limit allows, or else part of the first, whose length is then
-// cut to call_limit and the rest returned in *cut.
-int entries_within_limit(iovec* iov, int count, std::size_t* cut) {
-  *cut = 0;
-  if (call_limit == SIZE_MAX) return count;
-  int take = 0;
-  for (std::size_t bytes = 0;
-       take < count && iov[take].iov_len <= call_limit - bytes; ++take)
-    bytes += iov[take].iov_len;
-  if (take > 0) return take;
-  *cut = iov->iov_len - call_limit;
-  iov->iov_len = call_limit;
-  return 1;
-}
-
-// Halves call_limit below the size of the call at iov that failed with
-// EMSGSIZE, and returns false if that call was already as small as calls
-// go.
-bool write_less(const iovec* iov, int count) {
-  std::size_t n = 0;
-  for (int i = 0; i < count; ++i) n += iov[i].iov_len;
-  if (n <= kSmallestCall) return false;
-  call_limit = n / 2;
-  return true;
-}
-
-// Writes all that iov describes to standard output.  Resumes after short
-// writes and interruptions, and waits out a full non-blocking output.
-void write_all(iovec* iov, int count) {
-  while (count > 0) {
-    std::size_t cut;
-    const int take = entries_within_limit(iov, count, &cut);
-    const ssize_t done = writev(STDOUT_FILENO, iov, take);
-    const int error = errno;
-    const bool less = done < 0 && error == EMSGSIZE && write_less(iov, take);
-    iov->iov_len += cut;
-    if (done < 0) {
-      if (error == EAGAIN || error == EWOULDBLOCK)
-        wait_for(STDOUT_FILENO, POLLOUT);
-      else if (!less && error != EINTR)
-        sys_fail("write error", error);
-      continue;
-    }
-    // A call that takes nothing would take nothing again; as from a device
-    // with no room left, there is no other way to write.
-    if (done == 0) sys_fail("write error", ENOSPC);
-    auto left = static_cast<std::size_t>(done);
-    for (; count > 0 && left >= iov->iov_len; ++iov, --count)
-      left -= iov->iov_len;
-    if (count > 0) {
-      iov->iov_base = static_cast<char*>(iov->iov_base) + left;
-      iov->iov_len -= left;
-    }
-  }
-}
-
 // What standard output is, as far as the way to write to it goes.
-enum class OutputKind { kUnknown, kPipe, kFile, kOther };
+enum class OutputKind { kUnknown, kPipe, kFile, kMessages, kOther };
 
-// A pipe opened with O_DIRECT passes packets, and a read that ends inside
-// one drops the rest of it; pages handed over by vmsplice(2) do not keep
-// to packets, so such a pipe is written like anything else.
-OutputKind find_output_kind() {
-  struct stat st {};
-  if (fstat(STDOUT_FILENO, &st) != 0) return OutputKind::kOther;
-  if (S_ISREG(st.st_mode)) return OutputKind::kFile;
-  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-#ifdef O_DIRECT
-  if (flags >= 0 && (flags & O_DIRECT) != 0) return OutputKind::kOther;
-#endif
-  return S_ISFIFO(st.st_mode) && flags >= 0 ? OutputKind::kPipe
-                                            : OutputKind::kOther;
-}
+struct Output {
+  OutputKind kind;
+  // The most bytes that one writev(2) carries.
+  std::size_t call_bytes;
+};
 
-OutputKind output_kind = OutputKind::kUnknown;
+Output output = {OutputKind::kUnknown, SIZE_MAX};
 
-// Copies of one stretch, as one writev(2) takes them; static, since a
-// small stack must hold no arrays of this size.
-iovec copies[IOV_MAX];
+// Whether a write to standard output has failed, after which nothing more
+// is written and standard output is not closed.
+bool output_failed = false;
 
 // Into a regular file, calls of about 1 MiB measured fastest on the mean;
 // calls of 2 MiB and more took twice as long in some runs, half of them at
 // 4 MiB, which their median hid (bench/sweep).
 constexpr std::size_t kFileCall = std::size_t{1} << 20;
 
-// Writes times copies of the n bytes at p by writev(2): into a regular
-// file about kFileCall bytes a call, and elsewhere as many copies a call
-// as writev(2) allows.
+// The largest message written to a socket that keeps to messages.  Linux
+// takes a message of an AF_UNIX socket in one piece of kernel memory, and
+// refuses one above about 4.26 MB with ENOBUFS, whatever its send buffer;
+// a message larger than the send buffer it refuses with EMSGSIZE.  Into a
+// socket pair whose reader reads 4 MiB at a time, 2 GiB in messages of
+// 256 KiB, 1 MiB and 2 MiB went at 16, 21 and 16 GB/s at the median of 5
+// runs, SOCK_SEQPACKET and SOCK_DGRAM alike; 64 KiB at 10 to 16 GB/s.
+constexpr std::size_t kMessage = std::size_t{1} << 20;
+
+// The largest message written to a socket that keeps to messages and is
+// not AF_UNIX: the most that a UDP datagram over IPv4 carries, 65535
+// bytes less its IP and UDP headers.  Larger, it fails with EMSGSIZE.
+constexpr std::size_t kDatagram = 65507;
+
+// A socket that keeps to messages is written in messages of no more than
+// kMessage bytes (kDatagram but on AF_UNIX) and half its send buffer.
+std::size_t message_size(int type) {
+  if (type != SOCK_SEQPACKET && type != SOCK_DGRAM) return 0;
+  sockaddr_storage name{};
+  socklen_t length = sizeof name;
+  const bool local =
+      getsockname(STDOUT_FILENO, reinterpret_cast<sockaddr*>(&name), &length) ==
+          0 &&
+      name.ss_family == AF_UNIX;
+  const std::size_t most = local ? kMessage : kDatagram;
+  int buffer = 0;
+  socklen_t size = sizeof buffer;
+  if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0 ||
+      buffer < 2)
+    return most;
+  return std::min(most, static_cast<std::size_t>(buffer) / 2);
+}
+
+// What standard output is, and the most that a call to it carries.  A pipe
+// opened with O_DIRECT passes packets, and a read that ends inside one
+// drops the rest of it; pages handed over by vmsplice(2) do not keep to
+// packets, so such a pipe is written like anything else.
+Output find_output() {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0) return {OutputKind::kOther, SIZE_MAX};
+  if (S_ISREG(st.st_mode)) return {OutputKind::kFile, kFileCall};
+  if (S_ISSOCK(st.st_mode)) {
+    int type = 0;
+    socklen_t size = sizeof type;
+    if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_TYPE, &type, &size) == 0)
+      if (const std::size_t message = message_size(type); message > 0)
+        return {OutputKind::kMessages, message};
+  }
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+#ifdef O_DIRECT
+  if (flags >= 0 && (flags & O_DIRECT) != 0)
+    return {OutputKind::kOther, SIZE_MAX};
+#endif
+  return {S_ISFIFO(st.st_mode) && flags >= 0 ? OutputKind::kPipe
+                                             : OutputKind::kOther,
+          SIZE_MAX};
+}
+
+// The pieces of one writev(2); static, since a small stack must hold no
+// arrays of this size.
+iovec calls[IOV_MAX];
+
+// Ends the process after a write that failed with error.
+[[noreturn]] void write_failed(int error) {
+  output_failed = true;
+  sys_exit(1, "write error", error);
+}
+
+// Writes times copies of the n bytes at p to standard output by
+// writev(2), each call as many copies as IOV_MAX allows, and no more than
+// output.call_bytes bytes: the last copy of a call, or the only one, may
+// be cut, and the next call starts where it was cut.  Resumes after short
+// writes, under the rule of Retry.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
-  const std::uint64_t per_call =
-      output_kind == OutputKind::kFile
-          ? std::clamp<std::size_t>(kFileCall / n, 1, IOV_MAX)
-          : IOV_MAX;
-  while (times > 0) {
-    const auto count = static_cast<int>(std::min(times, per_call));
-    // write_all() moves the start of the copy that a short write cut.
-    std::fill_n(copies, count, iovec{const_cast<char*>(p), n});
-    write_all(copies, count);
-    times -= static_cast<std::uint64_t>(count);
+  const std::size_t most = output.call_bytes;
+  Retry retry(STDOUT_FILENO, POLLOUT);
+  // The copies not yet written whole, and the bytes of the first of them
+  // that are.
+  std::uint64_t left = times;
+  std::size_t at = 0;
+  while (left > 0) {
+    int count = 0;
+    for (std::size_t start = at, bytes = 0;
+         count < IOV_MAX && static_cast<std::uint64_t>(count) < left &&
+         bytes < most;
+         start = 0) {
+      const std::size_t len = std::min(n - start, most - bytes);
+      calls[count++] = {const_cast<char*>(p + start), len};
+      bytes += len;
+    }
+    const ssize_t done = writev(STDOUT_FILENO, calls, count);
+    if (done < 0) {
+      if (const int error = errno; !retry.again(error)) write_failed(error);
+      continue;
+    }
+    // A call that takes nothing would take nothing again; as from a device
+    // with no room left, there is no other way to write.
+    if (done == 0) write_failed(ENOSPC);
+    retry.moved();
+    at += static_cast<std::size_t>(done);
+    left -= at / n;
+    at %= n;
+    note_output_end(p[(at == 0 ? n : at) - 1]);
   }
 }
 
@@ -142,55 +156,58 @@ bool input_gone(int error) {
   return error == EIO && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
 }
 
+// What a terminal is: the controlling terminal, whatever name it was
+// opened by (/dev/tty has a device number of its own), or else its device.
+dev_t terminal_of(int fd, const struct stat& st) {
+  const pid_t session = getsid(0);
+  return session >= 0 && tcgetsid(fd) == session ? ~dev_t{0} : st.st_rdev;
+}
+
 }  // namespace
 
-void wait_for(int fd, short events) {
-  pollfd ready = {fd, events, 0};
-  while (poll(&ready, 1, -1) < 0)
-    if (errno != EINTR) sys_fail("poll", errno);
+bool Retry::again(int error) {
+  const bool waiting = error == EAGAIN || error == EWOULDBLOCK;
+  if ((!waiting && error != EINTR) || ++failures_ > kMostFailures) return false;
+  if (!waiting) return true;
+  pollfd ready = {fd_, events_, 0};
+  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
 }
 
 std::size_t sys_read(char* buf, std::size_t size) {
+  Retry retry(STDIN_FILENO, POLLIN);
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buf, size);
     if (n >= 0) return static_cast<std::size_t>(n);
     const int error = errno;
-    if (error == EAGAIN || error == EWOULDBLOCK)
-      wait_for(STDIN_FILENO, POLLIN);
-    else if (input_gone(error))
-      return 0;
-    else if (error != EINTR)
-      sys_exit(1, "read error", error);
+    if (retry.again(error)) continue;
+    if (input_gone(error)) return 0;
+    sys_exit(1, "read error", error);
   }
 }
 
 void sys_write(const char* p, std::size_t n) {
   if (n == 0) return;
-  iovec v = {const_cast<char*>(p), n};
-  write_all(&v, 1);
-  note_output_end(p[n - 1]);
+  if (output.kind == OutputKind::kUnknown) output = find_output();
+  write_copies(p, n, 1);
 }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   if (n == 0 || times == 0) return;
-  if (output_kind == OutputKind::kUnknown) output_kind = find_output_kind();
-  if (output_kind == OutputKind::kPipe) times = splice_copies(p, n, times);
+  if (output.kind == OutputKind::kUnknown) output = find_output();
+  // A pipe is no terminal, so what the pipe took needs no note.
+  if (output.kind == OutputKind::kPipe) times = splice_copies(p, n, times);
   write_copies(p, n, times);
-  note_output_end(p[n - 1]);
 }
 
 void platform_write_error(const char* p, std::size_t n) {
+  Retry retry(STDERR_FILENO, POLLOUT);
   while (n > 0) {
     const ssize_t done = write(STDERR_FILENO, p, n);
-    if (done > 0) {
-      p += done;
-      n -= static_cast<std::size_t>(done);
-    } else if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready = {STDERR_FILENO, POLLOUT, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
-    } else if (done == 0 || errno != EINTR) {
-      return;
-    }
+    if (done < 0 && retry.again(errno)) continue;
+    if (done <= 0) return;
+    retry.moved();
+    p += done;
+    n -= static_cast<std::size_t>(done);
   }
 }
 
@@ -199,13 +216,17 @@ bool platform_output_shares_terminal() {
   struct stat err {};
   return isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0 &&
          fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
-         out.st_rdev == err.st_rdev;
+         terminal_of(STDOUT_FILENO, out) == terminal_of(STDERR_FILENO, err);
 }
 
 int platform_close_output() {
-  // Linux releases the descriptor before close(2) can be interrupted, so
-  // EINTR leaves it closed, and a second close could only fail or close a
-  // descriptor opened since; nothing is known to be lost.
+  if (output_failed) return 0;
+  // goboard catches no signals, so close(2) fails with EINTR only where a
+  // tracer makes it.  Linux has released the descriptor by then, and a
+  // second close could only fail or close a descriptor opened since;
+  // elsewhere POSIX leaves open whether the descriptor is still open.
+  // Either way no write is known to be lost, and the close is not tried
+  // again.
   if (close(STDOUT_FILENO) != 0 && errno != EINTR) return errno;
   return 0;
 }

@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -163,6 +166,101 @@ TEST(Diagnostic, IsOneWrite) {
               std::vector<long long>{static_cast<long long>(c.err.size())})
         << c.name;
   }
+}
+
+// Runs goboard in a session of its own whose controlling terminal is the
+// terminal slave names, with standard input on the file in, and one of
+// standard output and standard error opened as /dev/tty and the other on
+// the terminal by its own name.  Returns all that the terminal shows.
+std::string run_on_controlling_terminal(int master, int slave_fd,
+                                        const char* slave, int in,
+                                        bool out_is_dev_tty) {
+  const std::vector<std::string> command = program_command();
+  const int pid = fork();
+  if (pid == 0) {
+    // The slave stays open until exec, by then under its name too.
+    setsid();
+    const int terminal = open(slave, O_RDWR);  // becomes the controlling one
+    const int tty = open("/dev/tty", O_RDWR);
+    if (terminal < 0 || tty < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out_is_dev_tty ? tty : terminal, 1);
+    dup2(out_is_dev_tty ? terminal : tty, 2);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+      argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in);
+  close(slave_fd);
+  std::string shown;
+  char buf[4096];
+  for (;;) {
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once goboard, the last to hold it, is gone
+    shown.append(buf, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return shown;
+}
+
+// The controlling terminal is one terminal whether it was opened by its
+// name or as /dev/tty, which has a device number of its own: the
+// diagnostic after the open width prompt starts a line of its own, with
+// standard output on either name.
+TEST(Diagnostic, DevTtyAndItsTerminalShareTheOpenLine) {
+  if (program_prefixed()) GTEST_SKIP() << "goboard runs under a prefix";
+  const std::string tail =
+      ": \ngoboard: input ended before the board size was complete\n";
+  for (bool out_is_dev_tty : {true, false}) {
+    int master;
+    int slave;
+    open_raw_terminal(&master, &slave);
+    const std::string name = ptsname(master);
+    const std::string shown = run_on_controlling_terminal(
+        master, slave, name.c_str(), file_with("2\n3\n"), out_is_dev_tty);
+    close(master);
+    const char* where = out_is_dev_tty ? "stdout /dev/tty" : "stderr /dev/tty";
+    ASSERT_GE(shown.size(), tail.size()) << where;
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << where;
+  }
+}
+
+// A write to a terminal that standard error shares, cut short inside a
+// row, and then a failure: the diagnostic starts a line of its own.  The
+// terminal is non-blocking and not read until goboard has failed, so the
+// large write of the board's rows is cut where the terminal is full; the
+// poll(2) that would wait for room fails.
+TEST(Diagnostic, FailureAfterAShortWriteStartsItsOwnLine) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  int master;
+  int slave;
+  open_raw_terminal(&master, &slave);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  const int err = dup(slave);
+  Outcome r = run_program_on(
+      {.in = file_with("2\n100 3000\n0\n"),
+       .out = slave,
+       .err = err,
+       .out_peer = master},
+      strace({"-e", "trace=poll", "-e", "inject=poll:error=ENOMEM:when=1"}),
+      1 << 16, [](int pid) {
+        // goboard sleeps once its diagnostic waits for room.
+        const int goboard = goboard_below(pid);
+        if (goboard > 0) wait_until_asleep(goboard);
+      });
+  const std::string tail =
+      "\ngoboard: write error: Resource temporarily unavailable\n";
+  EXPECT_EQ(r.status, 1);
+  ASSERT_GT(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  // The write was cut inside a row, not after one.
+  EXPECT_NE(r.out[r.out.size() - tail.size() - 1], '\n');
 }
 
 }  // namespace

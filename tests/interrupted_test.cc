@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <string>
@@ -98,6 +99,28 @@ TEST(Interrupted, WaitsAreResumed) {
     EXPECT_TRUE(r.out == expected) << c.waiting_for;
   }
   unlink(path);
+}
+
+// A poll(2) that is interrupted every time, while goboard waits on a
+// non-blocking standard input that stays empty, gives up after a bounded
+// number of tries, in a few milliseconds of processor time, instead of
+// spinning until it is killed 20 s later.
+TEST(Interrupted, PollInterruptedForEverGivesUp) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
+  Outcome r = run_program_on(
+      {.in = in[0], .out = out[1], .out_peer = out[0]},
+      killed_after(
+          strace({"-e", "trace=poll", "-e", "inject=poll:error=EINTR"}), 20));
+  close(in[1]);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "goboard: read error: Resource temporarily unavailable\n");
+  EXPECT_LT(r.cpu_seconds, 1.0);
 }
 
 }  // namespace

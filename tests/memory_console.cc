@@ -1,6 +1,6 @@
-// The system services of the console, in memory.  The end of the process
-// is a longjmp() back to run_session(); the code it unwinds holds nothing
-// with a destructor.
+// The console's services of src/sys.h, and the end of the process, in
+// memory.  The end of the process is a longjmp() back to run_session();
+// the code it unwinds holds nothing with a destructor.
 
 #include "memory_console.h"
 
@@ -34,7 +34,7 @@ void append(const char* p, std::size_t n) {
   std::string& out = process.session.out;
   if (n > process.options.output_limit - out.size()) {
     out.append(p, process.options.output_limit - out.size());
-    sys_fail("write error", ENOSPC);
+    sys_exit(1, "write error", ENOSPC);
   }
   out.append(p, n);
 }
@@ -70,11 +70,6 @@ void report(const char* what, int error) {
 }
 
 }  // namespace
-
-void sys_fail(const char* what, int error) {
-  report(what, error);
-  std::longjmp(process.exit, 1 + 1);
-}
 
 void sys_exit(int status, const char* what, int error) {
   if (what != nullptr) report(what, error);

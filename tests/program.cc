@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdio.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 std::string read_to_end(int fd, std::size_t size) {
   std::string s;
@@ -211,6 +213,14 @@ char process_state(int pid) {
                                                                : '?';
 }
 
+// The first child of process pid, or -1 if it has none.
+int first_child(int pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" +
+                         std::to_string(pid) + "/children");
+  int child = -1;
+  return children >> child ? child : -1;
+}
+
 }  // namespace
 
 bool wait_until_asleep(int pid) {
@@ -220,6 +230,31 @@ bool wait_until_asleep(int pid) {
     usleep(1000);
   }
   return false;
+}
+
+int goboard_below(int pid) {
+  for (int waited = 0; waited < 20000; ++waited) {
+    for (int p = first_child(pid); p > 0; p = first_child(p)) {
+      std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+      std::string name;
+      if (comm >> name && name == "goboard") return p;
+    }
+    usleep(1000);
+  }
+  return -1;
+}
+
+std::string read_until(int fd, std::size_t want, int idle_ms) {
+  std::string got;
+  std::vector<char> buf(8 << 20);
+  while (got.size() < want) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, idle_ms) <= 0) break;
+    const ssize_t n = read(fd, buf.data(), buf.size());
+    if (n <= 0) break;
+    got.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  return got;
 }
 
 void open_raw_terminal(int* master, int* slave) {

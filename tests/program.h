@@ -170,6 +170,14 @@ Outcome run_program_on(Stdio stdio, const Wrapper& wrapper = {},
 // exited; false if it does neither within 20 s.
 bool wait_until_asleep(int pid);
 
+// The goboard that process pid started through wrappers such as strace
+// and timeout, once it runs, or -1 if none does within 20 s.
+int goboard_below(int pid);
+
+// Reads from fd until want bytes have come, fd ends, or nothing has come
+// for idle_ms: for an output, such as a datagram socket, that never ends.
+std::string read_until(int fd, std::size_t want, int idle_ms = 30000);
+
 // Opens a terminal in raw mode, which passes bytes as they are: *master is
 // the side a test reads and types at, *slave the side goboard is given.
 void open_raw_terminal(int* master, int* slave);

@@ -221,4 +221,15 @@ TEST(WaysOut, Interrupt) {
   EXPECT_EQ(r.signal, SIGINT);
 }
 
+// After a failed write, standard output is not closed: the write has said
+// what is wrong with it, and a close that failed too would say otherwise.
+TEST(WaysOut, FailedWriteIsTheDiagnostic) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  Outcome r = run_program("1\n0\n", Target::kDevFull,
+                          strace({"-P", "/dev/full", "-e", "trace=close", "-e",
+                                  "inject=close:error=EIO"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "goboard: write error: No space left on device\n");
+}
+
 }  // namespace
