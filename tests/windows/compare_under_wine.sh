@@ -16,8 +16,12 @@ mkdir -p "$WINEPREFIX"
 # One server serves every run of the comparison.  A server left to stop
 # when its last program ends can refuse the wine that starts as it stops,
 # which then writes "wine client error:0: recvmsg: Connection reset by
-# peer" and ends with status 1 before goboard.exe has run.  A caller's
-# server that is already running is the caller's to stop.
+# peer" and ends with status 1 before goboard.exe has run.  And the
+# programs that Wine starts beside a new server (winedevice.exe and the
+# like) write to the standard error of the wine that started them, a
+# crash report among it: here that is the first run, whose output is
+# discarded.  A caller's server that is already running is the caller's
+# to stop.
 own_server=
 wineserver -p && own_server=yes
 cleanup() {
