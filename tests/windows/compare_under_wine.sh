@@ -11,7 +11,11 @@ export WINEDEBUG=-all
 work=$(mktemp -d)
 # A prefix of Wine's own, unless one is given, is some 700 MB: it goes
 # with the work folder, once its server has stopped.
-[ -n "${WINEPREFIX:-}" ] || export WINEPREFIX=$work/wine
+own_server=
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$work/wine
+  own_server=yes
+fi
 mkdir -p "$WINEPREFIX"
 # One server serves every run of the comparison.  A server left to stop
 # when its last program ends can refuse the wine that starts as it stops,
@@ -20,9 +24,8 @@ mkdir -p "$WINEPREFIX"
 # programs that Wine starts beside a new server (winedevice.exe and the
 # like) write to the standard error of the wine that started them, a
 # crash report among it: here that is the first run, whose output is
-# discarded.  A caller's server that is already running is the caller's
-# to stop.
-own_server=
+# discarded.  The server is the script's to stop if it started it or the
+# prefix is its own; a caller's that was already running is the caller's.
 wineserver -p && own_server=yes
 cleanup() {
   if [ -n "$own_server" ]; then
