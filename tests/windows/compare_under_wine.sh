@@ -11,18 +11,47 @@ export WINEDEBUG=-all
 work=$(mktemp -d)
 # A prefix of Wine's own, unless one is given, is some 700 MB: it goes
 # with the work folder, once its server has stopped.
+own_server=
 if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=$work/wine
-  trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; rm -rf "$work"' EXIT
-else
-  trap 'rm -rf "$work"' EXIT
+  own_server=yes
 fi
+mkdir -p "$WINEPREFIX"
+# One server serves every run of the comparison.  A server left to stop
+# when its last program ends can refuse the wine that starts as it stops,
+# which then writes "wine client error:0: recvmsg: Connection reset by
+# peer" and ends with status 1 before goboard.exe has run.  And the
+# programs that Wine starts beside a new server (winedevice.exe and the
+# like) write to the standard error of the wine that started them, a
+# crash report among it: here that is the first run, whose output is
+# discarded.  The server is the script's to stop if it started it or the
+# prefix is its own; a caller's that was already running is the caller's.
+wineserver -p && own_server=yes
+cleanup() {
+  if [ -n "$own_server" ]; then
+    wineserver -k
+    wineserver -w
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # Wine makes its prefix on the first run; that run's chatter is no test's.
 wine "$exe" </dev/null >/dev/null 2>&1
 
 passed=0
 failed=0
+
+# failure WHAT LINUX_STATUS WINE_STATUS: counts a case the two builds do
+# not agree on, and shows each one's status and standard error.
+failure() {
+  failed=$((failed + 1))
+  echo "FAILED: $1"
+  echo "  Linux: status $2, standard error:"
+  sed 's/^/    /' "$work/linux.err"
+  echo "  Wine: status $3, standard error:"
+  sed 's/^/    /' "$work/wine.err"
+}
 
 # compare WHAT LINUX_INPUT WINE_INPUT: runs the Linux build and goboard.exe
 # with standard input as each redirection says ("<FILE", "<&-" or "0>FILE")
@@ -37,8 +66,7 @@ compare() {
       { [ ! -s "$work/linux.err" ] || grep -qF -f "$work/linux.err" "$work/wine.err"; }; then
     passed=$((passed + 1))
   else
-    failed=$((failed + 1))
-    echo "FAILED: $what: status $linux_status on Linux, $wine_status under Wine"
+    failure "$what" "$linux_status" "$wine_status"
     cmp "$work/linux.out" "$work/wine.out"
   fi
 }
@@ -110,9 +138,7 @@ fails_alike() {
       tr -d '\r' <"$work/wine.err" | cmp -s "$work/linux.err" -; then
     passed=$((passed + 1))
   else
-    failed=$((failed + 1))
-    echo "FAILED: $what: status $linux_status on Linux, $wine_status under Wine"
-    cat "$work/linux.err" "$work/wine.err"
+    failure "$what" "$linux_status" "$wine_status"
   fi
 }
 fails_alike "a full disk" full
