@@ -41,6 +41,20 @@ wine "$exe" </dev/null >/dev/null 2>&1
 
 passed=0
 failed=0
+again=0
+
+# Wine now and then fails to start a program at all, most often on a
+# loaded machine: wine ends with status 1 having written nothing (3 of
+# 566 whole comparisons, six at once, at a load average of 25 to 46).
+# goboard.exe writes the menu or a diagnostic in every case here before
+# it can end, so a run that wrote nothing is made again, twice at most,
+# and counted below; a goboard.exe that is silent three times still fails.
+# wine_silent STATUS [OUT]: whether the Wine side ended with STATUS,
+# writing nothing to its standard error, nor to OUT if that is given.
+wine_silent() {
+  [ "$1" != 0 ] && [ ! -s "$work/wine.err" ] && { [ -z "${2:-}" ] || [ ! -s "$2" ]; } || return 1
+  again=$((again + 1))
+}
 
 # failure WHAT LINUX_STATUS WINE_STATUS: counts a case the two builds do
 # not agree on, and shows each one's status and standard error.
@@ -60,8 +74,11 @@ compare() {
   local what=$1 linux_status wine_status
   eval "\"\$linux\" $2 >\"\$work/linux.out\" 2>\"\$work/linux.err\""
   linux_status=$?
-  eval "wine \"\$exe\" $3 >\"\$work/wine.out\" 2>\"\$work/wine.err\""
-  wine_status=$?
+  for _ in 1 2 3; do
+    eval "wine \"\$exe\" $3 >\"\$work/wine.out\" 2>\"\$work/wine.err\""
+    wine_status=$?
+    wine_silent "$wine_status" "$work/wine.out" || break
+  done
   if cmp -s "$work/linux.out" "$work/wine.out" && [ "$linux_status" = "$wine_status" ] &&
       { [ ! -s "$work/linux.err" ] || grep -qF -f "$work/linux.err" "$work/wine.err"; }; then
     passed=$((passed + 1))
@@ -121,17 +138,23 @@ fails_alike() {
   if [ "$2" = full ]; then
     "$linux" <"$work/in" >/dev/full 2>"$work/linux.err"
     linux_status=$?
-    wine "$exe" <"$work/in" >/dev/full 2>"$work/wine.err"
-    wine_status=$?
+    for _ in 1 2 3; do
+      wine "$exe" <"$work/in" >/dev/full 2>"$work/wine.err"
+      wine_status=$?
+      wine_silent "$wine_status" || break
+    done
   else
     (trap '' PIPE; "$linux" <"$work/in" 2>"$work/linux.err" |
       { sleep "$pause"; head -c 1000 >/dev/null; }
       exit "${PIPESTATUS[0]}")
     linux_status=$?
-    (wine "$exe" <"$work/in" 2>"$work/wine.err" |
-      { sleep "$pause"; head -c 1000 >/dev/null; }
-      exit "${PIPESTATUS[0]}")
-    wine_status=$?
+    for _ in 1 2 3; do
+      (wine "$exe" <"$work/in" 2>"$work/wine.err" |
+        { sleep "$pause"; head -c 1000 >/dev/null; }
+        exit "${PIPESTATUS[0]}")
+      wine_status=$?
+      wine_silent "$wine_status" || break
+    done
   fi
   # Standard error is in text mode on Windows, where a line ends in CR LF.
   if [ "$linux_status" = "$wine_status" ] && [ -s "$work/linux.err" ] &&
@@ -149,5 +172,6 @@ for run in $(seq 15); do
   fails_alike "a reader that goes away while goboard waits (run $run)" late
 done
 
+[ "$again" = 0 ] || echo "wine: $again runs ended with nothing written, as when Wine starts no program, and were made again"
 echo "wine: $passed passed, $failed failed"
 [ "$failed" = 0 ]
