@@ -77,25 +77,34 @@ TEST(Diagnostic, WaitsOutAFullNonBlockingStandardError) {
 }
 
 // A diagnostic that would land after a prompt on the same screen starts a
-// line of its own; where standard error is anywhere else, the prompt's
-// open line is no concern of its reader's.  Standard output's bytes stay
-// as they are.
+// line of its own; after a whole line, such as the menu's last, it needs
+// none, and where standard error is anywhere else, the prompt's open line
+// is no concern of its reader's.  Standard output's bytes stay as they
+// are.
 TEST(Diagnostic, StartsItsOwnLineOnlyOnStandardOutputsTerminal) {
   enum class Err { kSameTerminal, kOtherTerminal, kFile };
   struct Case {
     const char* name;
     bool out_on_terminal;  // or on a file
     Err err;
+    bool at_prompt;  // the input ends at the length prompt, or fails at
+                     // the menu
   } const cases[] = {
-      {"one terminal", true, Err::kSameTerminal},
-      {"two terminals", true, Err::kOtherTerminal},
-      {"terminal and file", true, Err::kFile},
-      {"file and terminal", false, Err::kOtherTerminal},
+      {"one terminal", true, Err::kSameTerminal, true},
+      {"one terminal, after the menu", true, Err::kSameTerminal, false},
+      {"two terminals", true, Err::kOtherTerminal, true},
+      {"terminal and file", true, Err::kFile, true},
+      {"file and terminal", false, Err::kOtherTerminal, true},
   };
-  const std::string prompt = menu() + dialogue::to_length();
   for (const Case& c : cases) {
     const std::string name = c.name;
-    Stdio stdio = {.in = file_with("2\n")};
+    const std::string shown =
+        c.at_prompt ? menu() + dialogue::to_length() : menu();
+    const std::string diagnostic =
+        c.at_prompt ? kCutShort : "goboard: read error: Is a directory\n";
+    Stdio stdio = {.in = c.at_prompt
+                             ? file_with("2\n")
+                             : open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     int file = -1;
     if (c.out_on_terminal) {
       open_raw_terminal(&stdio.out_peer, &stdio.out);
@@ -115,10 +124,11 @@ TEST(Diagnostic, StartsItsOwnLineOnlyOnStandardOutputsTerminal) {
     }
     EXPECT_EQ(r.status, 1) << name;
     if (c.err == Err::kSameTerminal) {
-      EXPECT_TRUE(r.out == prompt + "\n" + kCutShort) << name << r.out;
+      const std::string newline = c.at_prompt ? "\n" : "";
+      EXPECT_TRUE(r.out == shown + newline + diagnostic) << name << r.out;
     } else {
-      EXPECT_TRUE(r.out == prompt) << name << r.out;
-      EXPECT_EQ(r.err, kCutShort) << name;
+      EXPECT_TRUE(r.out == shown) << name << r.out;
+      EXPECT_EQ(r.err, diagnostic) << name;
     }
   }
 }
@@ -231,11 +241,14 @@ TEST(Diagnostic, DevTtyAndItsTerminalShareTheOpenLine) {
   }
 }
 
-// A write to a terminal that standard error shares, cut short inside a
-// row, and then a failure: the diagnostic starts a line of its own.  The
-// terminal is non-blocking and not read until goboard has failed, so the
-// large write of the board's rows is cut where the terminal is full; the
-// poll(2) that would wait for room fails.
+// A write to a terminal that standard error shares, cut short, and then a
+// failure: the diagnostic starts a line of its own.  The terminal is
+// non-blocking and not read until goboard has failed, so the large write
+// of the board's rows is cut where the terminal is full; the poll(2) that
+// would wait for room fails.  Where the cut falls depends on how fast the
+// terminal moves bytes along, so each place is judged: inside a row, one
+// newline ends the row before the diagnostic, and after a row's own
+// newline, none does.
 TEST(Diagnostic, FailureAfterAShortWriteStartsItsOwnLine) {
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   int master;
@@ -250,17 +263,24 @@ TEST(Diagnostic, FailureAfterAShortWriteStartsItsOwnLine) {
        .out_peer = master},
       strace({"-e", "trace=poll", "-e", "inject=poll:error=ENOMEM:when=1"}),
       1 << 16, [](int pid) {
-        // goboard sleeps once its diagnostic waits for room.
+        // goboard sleeps while its diagnostic waits for room, unless the
+        // terminal has made room already and goboard has ended.
         const int goboard = goboard_below(pid);
         if (goboard > 0) wait_until_asleep(goboard);
       });
-  const std::string tail =
-      "\ngoboard: write error: Resource temporarily unavailable\n";
+  const std::string diagnostic =
+      "goboard: write error: Resource temporarily unavailable\n";
   EXPECT_EQ(r.status, 1);
-  ASSERT_GT(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-  // The write was cut inside a row, not after one.
-  EXPECT_NE(r.out[r.out.size() - tail.size() - 1], '\n');
+  ASSERT_GT(r.out.size(), diagnostic.size());
+  ASSERT_EQ(r.out.substr(r.out.size() - diagnostic.size()), diagnostic);
+  std::string shown = r.out.substr(0, r.out.size() - diagnostic.size());
+  ASSERT_EQ(shown.back(), '\n') << "the diagnostic shares the row's line";
+  const std::string whole = menu() + dialogue::board(100, 3000);
+  if (!whole.starts_with(shown)) {
+    shown.pop_back();
+    ASSERT_TRUE(whole.starts_with(shown)) << "bytes lost before the cut";
+    EXPECT_NE(shown.back(), '\n') << "an empty line after a whole row";
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -25,7 +26,8 @@ std::string read_to_end(int fd, std::size_t size) {
   std::vector<char> buf(size);
   for (ssize_t n; (n = read(fd, buf.data(), buf.size())) != 0;) {
     if (n < 0 && errno == EIO) break;
-    if (n < 0) throw std::runtime_error("read");
+    if (n < 0)
+      throw std::runtime_error(std::string("read: ") + strerror(errno));
     s.append(buf.data(), static_cast<std::size_t>(n));
   }
   return s;
@@ -201,16 +203,23 @@ void wait_program(int pid, Outcome& run) {
 namespace {
 
 // The state of process pid as /proc shows it: 'S' while it sleeps in a
-// system call, 'Z' once it has exited, '?' if it cannot be read.
+// system call, 'Z' once it has exited, 'X' once its parent has waited for
+// it, and '?' if it cannot be read.  A process that its parent waits for
+// between the open(2) and the read(2) makes the read fail with ESRCH.
 char process_state(int pid) {
   const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(),
                       O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return '?';
-  const std::string stat = read_to_end(fd);
+  if (fd < 0) return errno == ENOENT ? 'X' : '?';
+  char stat[1024];
+  const ssize_t n = read(fd, stat, sizeof stat);
+  const int error = errno;
   close(fd);
-  const std::size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2]
-                                                               : '?';
+  if (n < 0) return error == ESRCH ? 'X' : '?';
+  const std::string_view line(stat, static_cast<std::size_t>(n));
+  const std::size_t paren = line.rfind(')');
+  return paren != std::string_view::npos && paren + 2 < line.size()
+             ? line[paren + 2]
+             : '?';
 }
 
 // The first child of process pid, or -1 if it has none.
@@ -226,7 +235,7 @@ int first_child(int pid) {
 bool wait_until_asleep(int pid) {
   for (int waited = 0; waited < 20000; ++waited) {
     const char state = process_state(pid);
-    if (state == 'S' || state == 'Z') return true;
+    if (state == 'S' || state == 'Z' || state == 'X') return true;
     usleep(1000);
   }
   return false;

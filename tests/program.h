@@ -167,7 +167,8 @@ Outcome run_program_on(Stdio stdio, const Wrapper& wrapper = {},
                        const std::function<void(int pid)>& started = {});
 
 // Waits until process pid sleeps, in a system call that waits, or has
-// exited; false if it does neither within 20 s.
+// exited, whether or not its parent has waited for it yet; false if it
+// does neither within 20 s.
 bool wait_until_asleep(int pid);
 
 // The goboard that process pid started through wrappers such as strace
