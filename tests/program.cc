@@ -248,6 +248,7 @@ int goboard_below(int pid) {
       std::string name;
       if (comm >> name && name == "goboard") return p;
     }
+    if (process_state(pid) == 'Z') break;  // goboard has come and gone
     usleep(1000);
   }
   return -1;

@@ -172,7 +172,8 @@ Outcome run_program_on(Stdio stdio, const Wrapper& wrapper = {},
 bool wait_until_asleep(int pid);
 
 // The goboard that process pid started through wrappers such as strace
-// and timeout, once it runs, or -1 if none does within 20 s.
+// and timeout, once it runs, or -1 if pid exits first, as it does when
+// goboard ends between two looks, or if none runs within 20 s.
 int goboard_below(int pid);
 
 // Reads from fd until want bytes have come, fd ends, or nothing has come
