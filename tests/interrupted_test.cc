@@ -56,7 +56,8 @@ TEST(Interrupted, CallsAreResumed) {
       interrupted.insert(interrupted.begin() + 1, {"-P", path});
     Outcome r = run_program(in, Target::kPipe, interrupted);
     unlink(path);
-    EXPECT_EQ(r.status, c.err[0] == '\0' ? 0 : 1) << c.calls << " " << c.input;
+    EXPECT_EQ(r.status, c.err[0] == '\0' ? 0 : 1)
+        << c.calls << " " << c.input << ", signal " << r.signal;
     EXPECT_TRUE(r.out == c.out) << c.calls << " " << c.input;
     EXPECT_EQ(r.err, c.err) << c.calls << " " << c.input;
   }
@@ -95,7 +96,7 @@ TEST(Interrupted, WaitsAreResumed) {
   for (const Case& c : cases) {
     Outcome r = run_program(c.in, Target::kPipe, c.wrapper);
     EXPECT_EQ(r.err, "") << c.waiting_for;
-    EXPECT_EQ(r.status, 0) << c.waiting_for;
+    EXPECT_EQ(r.status, 0) << c.waiting_for << ", signal " << r.signal;
     EXPECT_TRUE(r.out == expected) << c.waiting_for;
   }
   unlink(path);
