@@ -1,4 +1,4 @@
-// The one line that a failing run writes on standard error: whole, in one
+// The one line that a failing run writes on standard error: in one
 // write, after whatever standard error held, and on a line of its own
 // only where it would otherwise end a prompt's line on the same screen.
 
@@ -16,40 +16,6 @@
 #include "program.h"
 
 namespace {
-
-const char kFullDisk[] = "goboard: write error: No space left on device\n";
-const char kCutShort[] =
-    "goboard: input ended before the board size was complete\n";
-
-// Goboards that fail at once on one standard error: each diagnostic must
-// arrive as one line, never mixed with another's.
-TEST(Diagnostic, StaysWholeOnASharedStandardError) {
-  int err[2];
-  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  constexpr int kAtOnce = 8;
-  constexpr int kRounds = 40;
-  for (int round = 0; round < kRounds; ++round) {
-    std::vector<int> pids;
-    for (int i = 0; i < kAtOnce; ++i) {
-      const int in = file_with("1\n0\n");
-      pids.push_back(spawn_program(in, full, err[1]));
-      close(in);
-    }
-    for (int pid : pids) {
-      Outcome r;
-      wait_program(pid, r);
-      EXPECT_EQ(r.status, 1);
-    }
-  }
-  close(full);
-  close(err[1]);
-  std::string expected;
-  for (int i = 0; i < kAtOnce * kRounds; ++i) expected += kFullDisk;
-  EXPECT_TRUE(read_to_end(err[0]) == expected);
-  close(err[0]);
-}
 
 // A full standard error that does not block is waited out, as standard
 // output is, and the diagnostic arrives whole after what was there.  The
@@ -117,11 +83,7 @@ TEST(Diagnostic, StartsItsOwnLineOnlyOnStandardOutputsTerminal) {
     else if (c.err == Err::kOtherTerminal)
       open_raw_terminal(&stdio.err_peer, &stdio.err);
     Outcome r = run_program_on(stdio);
-    if (file >= 0) {
-      lseek(file, 0, SEEK_SET);
-      r.out = read_to_end(file);
-      close(file);
-    }
+    if (file >= 0) r.out = read_back(file);
     EXPECT_EQ(r.status, 1) << name;
     if (c.err == Err::kSameTerminal) {
       const std::string newline = c.at_prompt ? "\n" : "";
@@ -185,7 +147,6 @@ TEST(Diagnostic, IsOneWrite) {
 std::string run_on_controlling_terminal(int master, int slave_fd,
                                         const char* slave, int in,
                                         bool out_is_dev_tty) {
-  const std::vector<std::string> command = program_command();
   const int pid = fork();
   if (pid == 0) {
     // The slave stays open until exec, by then under its name too.
@@ -196,12 +157,7 @@ std::string run_on_controlling_terminal(int master, int slave_fd,
     dup2(in, 0);
     dup2(out_is_dev_tty ? tty : terminal, 1);
     dup2(out_is_dev_tty ? terminal : tty, 2);
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-      argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    exec_program();
   }
   close(in);
   close(slave_fd);

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,11 @@ namespace {
 // find standard input by, and fills reads with the results of its reads of
 // standard input if strace is at hand.
 Outcome run_reading(const std::string& input, std::vector<long long>& reads) {
-  char path[] = "/tmp/goboard-input-XXXXXX";
-  const int named = mkstemp(path);
-  if (named < 0 || write(named, input.data(), input.size()) !=
-                       static_cast<ssize_t>(input.size()))
-    throw std::runtime_error("input file");
-  close(named);
+  const NamedFile named(input);
   const bool traced = strace_unavailable().empty();
-  Trace trace({"-P", path, "-e", "trace=read"});
-  Outcome r = run_program(open(path, O_RDONLY | O_CLOEXEC), Target::kPipe,
+  Trace trace({"-P", named.path(), "-e", "trace=read"});
+  Outcome r = run_program(named.open(), Target::kPipe,
                           traced ? trace.wrapper() : Wrapper{});
-  unlink(path);
   for (const Call& call : trace.calls())
     if (call.name == "read" && call.first == 0) reads.push_back(call.result);
   return r;
@@ -93,9 +86,7 @@ TEST(EndOfInput, InTheDialogueIsStatusOne) {
     Outcome r = run_reading(c.input, reads);
     EXPECT_TRUE(r.out == c.out) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.err,
-              "goboard: input ended before the board size was complete\n")
-        << c.name;
+    EXPECT_EQ(r.err, kCutShort) << c.name;
     expect_no_read_after_the_end(reads, c.name);
   }
 }

@@ -13,9 +13,6 @@
 
 namespace {
 
-const char kCutShort[] =
-    "goboard: input ended before the board size was complete\n";
-
 // Every write, writev and vmsplice interrupted every other time: each is
 // resumed, on standard output and on standard error alike, and so is every
 // read of the input, while the loader's reads of other files go on
@@ -40,22 +37,15 @@ TEST(Interrupted, CallsAreResumed) {
   for (const Case& c : cases) {
     // strace finds standard input by its path, so the input is in a file
     // that has one.
-    char path[] = "/tmp/goboard-input-XXXXXX";
-    const int named = mkstemp(path);
-    ASSERT_GE(named, 0);
-    ASSERT_EQ(write(named, c.input.data(), c.input.size()),
-              static_cast<ssize_t>(c.input.size()));
-    close(named);
-    const int in = open(path, O_RDONLY | O_CLOEXEC);
+    const NamedFile named(c.input);
     Wrapper interrupted =
         strace({"-e", std::string("trace=") + c.calls, "-e",
                 std::string("inject=") + c.calls + ":error=EINTR:when=1+2"});
     // Reads are interrupted on standard input alone: the loader gives up
     // on a program whose read of a library is interrupted.
     if (std::string(c.calls) == "read")
-      interrupted.insert(interrupted.begin() + 1, {"-P", path});
-    Outcome r = run_program(in, Target::kPipe, interrupted);
-    unlink(path);
+      interrupted.insert(interrupted.begin() + 1, {"-P", named.path()});
+    Outcome r = run_program(named.open(), Target::kPipe, interrupted);
     EXPECT_EQ(r.status, c.err[0] == '\0' ? 0 : 1)
         << c.calls << " " << c.input << ", signal " << r.signal;
     EXPECT_TRUE(r.out == c.out) << c.calls << " " << c.input;
@@ -75,19 +65,14 @@ TEST(Interrupted, WaitsAreResumed) {
   const std::string interrupted = "inject=poll:error=EINTR:when=1..3";
   // strace finds standard input by its path, so the input is in a file
   // that has one; only its reads are made to wait.
-  char path[] = "/tmp/goboard-input-XXXXXX";
-  const int named = mkstemp(path);
-  ASSERT_GE(named, 0);
-  ASSERT_EQ(write(named, input.data(), input.size()),
-            static_cast<ssize_t>(input.size()));
-  close(named);
+  const NamedFile named(input);
   struct Case {
     const char* waiting_for;
     int in;
     Wrapper wrapper;
   } const cases[] = {
-      {"input", open(path, O_RDONLY | O_CLOEXEC),
-       strace({"-P", path, "-e", "trace=read,poll", "-e",
+      {"input", named.open(),
+       strace({"-P", named.path(), "-e", "trace=read,poll", "-e",
                "inject=read:error=EAGAIN:when=1+2", "-e", interrupted})},
       {"room", file_with(input),
        strace({"-e", "trace=writev,poll", "-e",
@@ -99,7 +84,6 @@ TEST(Interrupted, WaitsAreResumed) {
     EXPECT_EQ(r.status, 0) << c.waiting_for << ", signal " << r.signal;
     EXPECT_TRUE(r.out == expected) << c.waiting_for;
   }
-  unlink(path);
 }
 
 // A poll(2) that is interrupted every time, while goboard waits on a

@@ -28,11 +28,7 @@ class OutputKind : public testing::TestWithParam<Kind> {};
 TEST_P(OutputKind, TakesEveryByte) {
   const Kind& kind = GetParam();
   Outcome r = run_program(kLargeBoards, kind.target, {}, kind.read_size);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  const std::string expected = large_boards();
-  EXPECT_EQ(r.out.size(), expected.size());
-  EXPECT_TRUE(r.out == expected);
+  EXPECT_TRUE(wrote_large_boards(r));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,10 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // What /dev/null is given, it drops: the count of the bytes that the
-// write calls took shows that the whole of the boards was written.
+// write calls took, until standard output is closed, shows that the whole
+// of the boards was written.
 TEST(OutputKind, DevNullIsGivenEveryByte) {
   const bool traced = strace_unavailable().empty();
-  Trace trace({"-e", "trace=write,writev,vmsplice"});
+  Trace trace({"-e", "trace=write,writev,vmsplice,close"});
   Outcome r = run_program(kLargeBoards, Target::kDevNull,
                           traced ? trace.wrapper() : Wrapper{});
   EXPECT_EQ(r.err, "");

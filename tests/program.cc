@@ -21,6 +21,14 @@
 #include <utility>
 #include <vector>
 
+#include "expected.h"
+
+namespace {
+
+constexpr char kStrace[] = "/usr/bin/strace";
+
+}  // namespace
+
 std::string read_to_end(int fd, std::size_t size) {
   std::string s;
   std::vector<char> buf(size);
@@ -45,45 +53,53 @@ std::vector<std::string> program_command() {
   return command;
 }
 
+std::string read_back(int fd) {
+  if (lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("lseek");
+  std::string contents = read_to_end(fd);
+  close(fd);
+  return contents;
+}
+
 bool program_prefixed() { return program_command().size() > 1; }
 
 std::string strace_unavailable() {
-  if (access("/usr/bin/strace", X_OK) != 0) return "strace is not installed";
+  if (access(kStrace, X_OK) != 0) return "strace is not installed";
   if (program_prefixed()) return "strace cannot trace through an emulator";
   return "";
 }
 
-// A sanitizer build's leak checker cannot work under ptrace(2), so it is
-// turned off there.
-Wrapper strace(std::initializer_list<std::string> options) {
-  Wrapper w = {"/usr/bin/strace",
-               "-f",
-               "-qq",
-               "-o",
-               "/dev/null",
-               "-E",
-               "ASAN_OPTIONS=detect_leaks=0"};
-  w.insert(w.end(), options);
+namespace {
+
+// strace, logging to log, with the options given.  A sanitizer build's
+// leak checker cannot work under ptrace(2), so it is turned off there.
+Wrapper strace_logging(const std::string& log,
+                       const std::vector<std::string>& options) {
+  Wrapper w = {kStrace, "-f",          "-qq", "-s", "0", "-e",
+               "signal=none", "-o", log};
+  w.insert(w.end(), options.begin(), options.end());
+  w.insert(w.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
   return w;
 }
 
-Trace::Trace(std::initializer_list<std::string> options) {
+}  // namespace
+
+Wrapper strace(std::initializer_list<std::string> options) {
+  return strace_logging("/dev/null", options);
+}
+
+Trace::Trace(const std::vector<std::string>& options) {
   char log[] = "/tmp/goboard-strace-XXXXXX";
   const int fd = mkstemp(log);
   if (fd < 0) throw std::runtime_error("mkstemp");
   close(fd);
   log_ = log;
-  wrapper_ = {"/usr/bin/strace", "-f", "-qq", "-s", "0", "-e",
-              "signal=none",     "-o", log_};
-  wrapper_.insert(wrapper_.end(), options);
-  wrapper_.insert(wrapper_.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+  wrapper_ = strace_logging(log_, options);
 }
 
 Trace::~Trace() { unlink(log_.c_str()); }
 
 // Each line is "PID NAME(ARGS) = RESULT", perhaps with spaces before the
-// "=" and more after the
-// result, such as an errno's name; calls that strace cut in two, and any
+// "=" and more after the result, such as an errno's name; calls that strace cut in two, and any
 // other line, are left out.
 std::vector<Call> Trace::calls() const {
   std::vector<Call> calls;
@@ -112,9 +128,11 @@ std::vector<Call> Trace::calls() const {
 long long bytes_taken(const std::vector<Call>& calls, std::string_view name,
                       int fd) {
   long long bytes = 0;
-  for (const Call& call : calls)
-    if (call.name == name && call.first == fd && call.result > 0)
-      bytes += call.result;
+  for (const Call& call : calls) {
+    if (call.first != fd) continue;
+    if (call.name == "close" && call.result == 0) break;
+    if (call.name == name && call.result > 0) bytes += call.result;
+  }
   return bytes;
 }
 
@@ -160,13 +178,40 @@ int file_with(std::initializer_list<Piece> pieces) {
   return fd;
 }
 
-int spawn_program(int in, int out, int err, Sigpipe sigpipe,
-                  const Wrapper& wrapper) {
+NamedFile::NamedFile(std::string_view contents) {
+  char path[] = "/tmp/goboard-input-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  path_ = path;
+  for (std::string_view left = contents; !left.empty();) {
+    const ssize_t n = write(fd, left.data(), left.size());
+    if (n < 0) throw std::runtime_error("write to " + path_);
+    left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  close(fd);
+}
+
+NamedFile::~NamedFile() { unlink(path_.c_str()); }
+
+int NamedFile::open(int flags) const {
+  const int fd = ::open(path_.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("open " + path_);
+  return fd;
+}
+
+void exec_program(const Wrapper& wrapper) {
   std::vector<std::string> command = wrapper;
   for (std::string& word : program_command()) command.push_back(word);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
+  if (command[0] == kStrace) setpgid(0, 0);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+int spawn_program(int in, int out, int err, Sigpipe sigpipe,
+                  const Wrapper& wrapper) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -179,8 +224,7 @@ int spawn_program(int in, int out, int err, Sigpipe sigpipe,
       else
         close(to);
     }
-    execvp(argv[0], argv.data());
-    _exit(127);
+    exec_program(wrapper);
   }
   return pid;
 }
@@ -320,11 +364,7 @@ Outcome run_program(int in, Target target, const Wrapper& wrapper,
       break;
   }
   Outcome run = run_program_on(stdio, wrapper, read_size);
-  if (file >= 0) {
-    lseek(file, 0, SEEK_SET);
-    run.out = read_to_end(file);
-    close(file);
-  }
+  if (file >= 0) run.out = read_back(file);
   return run;
 }
 
@@ -348,10 +388,20 @@ Outcome run_program_on(Stdio stdio, const Wrapper& wrapper,
     close(stdio.err_peer);
   }
   wait_program(pid, run);
-  if (err_file >= 0) {
-    lseek(err_file, 0, SEEK_SET);
-    run.err = read_to_end(err_file);
-    close(err_file);
-  }
+  if (err_file >= 0) run.err = read_back(err_file);
   return run;
+}
+
+testing::AssertionResult wrote_large_boards(const Outcome& r) {
+  const std::string expected = large_boards();
+  if (r.status != 0 || !r.err.empty())
+    return testing::AssertionFailure()
+           << "status " << r.status << ", signal " << r.signal
+           << ", standard error " << testing::PrintToString(r.err);
+  if (r.out.size() != expected.size())
+    return testing::AssertionFailure() << r.out.size() << " bytes, not "
+                                       << expected.size();
+  if (r.out != expected)
+    return testing::AssertionFailure() << "the bytes differ";
+  return testing::AssertionSuccess();
 }

@@ -16,11 +16,15 @@
 // given as its contents or as a descriptor, with standard output on a
 // Target; run_program_on(), on descriptors that the test made; and
 // spawn_program(), for a test that drives the process itself and waits for
-// it with wait_program().  The terminal tests start goboard on a terminal
-// of its own.
+// it with wait_program().  A test that must set up the child itself, such
+// as one that gives goboard a controlling terminal, forks and ends the
+// child in exec_program(), as the three do.
 
 #ifndef GOBOARD_TESTS_PROGRAM_H_
 #define GOBOARD_TESTS_PROGRAM_H_
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
@@ -36,6 +40,13 @@ struct Outcome {
   double cpu_seconds = 0;  // user and system time it used
   long max_rss_kb = 0;     // its peak resident memory
 };
+
+// The diagnostics of a full disk, and of an input that ends in the custom
+// board's dialogue.
+inline constexpr char kFullDisk[] =
+    "goboard: write error: No space left on device\n";
+inline constexpr char kCutShort[] =
+    "goboard: input ended before the board size was complete\n";
 
 // How a started goboard takes SIGPIPE.
 enum class Sigpipe { kDefault, kIgnored };
@@ -68,16 +79,15 @@ std::vector<std::string> program_command();
 // end of a file would.
 std::string read_to_end(int fd, std::size_t size = 1 << 16);
 
+// All that is in the file open on fd, from its start; fd is closed.
+std::string read_back(int fd);
+
 // Whether goboard runs under GOBOARD_PROGRAM_PREFIX.
 bool program_prefixed();
 
 // Why goboard cannot be run under strace here, or empty if it can: strace
 // must be installed, and goboard must run directly.
 std::string strace_unavailable();
-
-// strace and its first arguments, for a run of goboard under it with the
-// options given.
-Wrapper strace(std::initializer_list<std::string> options);
 
 // One system call that strace saw: its name, its first argument when that
 // is a number (a descriptor, mostly), the rest of its arguments as strace
@@ -89,12 +99,13 @@ struct Call {
   long long result = 0;
 };
 
-// A run under strace that keeps a log of the calls it traces, with the
-// options given, such as {"-e", "trace=writev"}; strings are not shown,
-// and signals are left out.
+// A run of goboard under strace with the options given, such as
+// {"-e", "trace=writev"} or {"-e", "inject=close:error=EIO"}, that keeps a
+// log of the calls it traces; strings are not shown, and signals are left
+// out.  strace runs in a process group of its own (see exec_program()).
 class Trace {
  public:
-  explicit Trace(std::initializer_list<std::string> options);
+  explicit Trace(const std::vector<std::string>& options);
   ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
@@ -109,8 +120,14 @@ class Trace {
   Wrapper wrapper_;
 };
 
+// The wrapper of a run under strace whose log is not read: Trace's, with
+// no log kept.
+Wrapper strace(std::initializer_list<std::string> options);
+
 // The bytes that the calls named name on descriptor fd took, summed over
-// those that succeeded.
+// those that succeeded, until a close(2) of fd, where the log has one:
+// after it, the number may be another file's, such as the one that a
+// build for coverage writes its counts to as it exits.
 long long bytes_taken(const std::vector<Call>& calls, std::string_view name,
                       int fd);
 
@@ -132,6 +149,23 @@ struct Piece {
 };
 int file_with(std::initializer_list<Piece> pieces);
 inline int file_with(std::string_view text) { return file_with({{text}}); }
+
+// A file with a name, holding contents, removed when this goes: for a run
+// under strace, which finds a descriptor by its path (strace's -P).
+class NamedFile {
+ public:
+  explicit NamedFile(std::string_view contents = "");
+  ~NamedFile();
+  NamedFile(const NamedFile&) = delete;
+  NamedFile& operator=(const NamedFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // A new descriptor of the file, opened with flags and O_CLOEXEC.
+  int open(int flags = O_RDONLY) const;
+
+ private:
+  std::string path_;
+};
 
 // Runs goboard with input as its standard input (a file) and collects what
 // it writes, read_size bytes a read from a pipe or a terminal.  For a file
@@ -184,6 +218,15 @@ std::string read_until(int fd, std::size_t want, int idle_ms = 30000);
 // the side a test reads and types at, *slave the side goboard is given.
 void open_raw_terminal(int* master, int* slave);
 
+// Replaces the calling process, a child that the test forked and gave its
+// standard descriptors, with goboard run under wrapper; ends it with
+// status 127 if that cannot be done.  A wrapper that is strace runs in a
+// process group of its own: strace's child stops itself before strace
+// seizes it, and were the test's own group orphaned (the shell that
+// started the tests has exited), the kernel would send that stopped child
+// SIGHUP and SIGCONT.
+[[noreturn]] void exec_program(const Wrapper& wrapper = {});
+
 // Starts goboard with the given descriptors as its standard input and
 // output (-1 closes one) and standard error on err; returns its pid.
 int spawn_program(int in, int out, int err, Sigpipe sigpipe = Sigpipe::kDefault,
@@ -191,5 +234,9 @@ int spawn_program(int in, int out, int err, Sigpipe sigpipe = Sigpipe::kDefault,
 
 // Waits for pid and fills status, signal and what it used.
 void wait_program(int pid, Outcome& run);
+
+// Whether r is a run that wrote large_boards() whole, with status 0 and
+// nothing on standard error.
+testing::AssertionResult wrote_large_boards(const Outcome& r);
 
 #endif  // GOBOARD_TESTS_PROGRAM_H_

@@ -58,11 +58,7 @@ TEST_P(Splice, RefusedLeavesTheRestToWritev) {
                           std::to_string(way.refused) + "+"});
   }
   Outcome r = run_program(kLargeBoards, Target::kPipe, wrapper);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  const std::string expected = large_boards();
-  EXPECT_EQ(r.out.size(), expected.size());
-  EXPECT_TRUE(r.out == expected);
+  EXPECT_TRUE(wrote_large_boards(r));
 }
 
 INSTANTIATE_TEST_SUITE_P(

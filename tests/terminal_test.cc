@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "expected.h"
 #include "program.h"
@@ -34,16 +33,9 @@ class Terminal : public testing::Test {
   // Starts goboard on a new terminal, which echoes what is typed and shows
   // newlines as CR LF.
   void start() {
-    std::vector<std::string> command = program_command();
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
+    if (pid_ == 0) exec_program();
   }
 
   int exit_status() {

@@ -16,8 +16,6 @@
 
 namespace {
 
-const char kFullDisk[] = "goboard: write error: No space left on device\n";
-
 // goboard >/dev/full, whichever way the run ends.
 TEST(WaysOut, FullDisk) {
   for (const char* input : {"0\n", "", "1\n0\n", "2\n3000 3000\n0\n"}) {
@@ -39,12 +37,7 @@ TEST(WaysOut, ClosedOutput) {
 // file whose read fails with EIO, which only a terminal that hung up
 // would mean the end of the input.
 TEST(WaysOut, ReadError) {
-  char path[] = "/tmp/goboard-test-XXXXXX";
-  int file = mkstemp(path);
-  ASSERT_GE(file, 0);
-  int write_only = open(path, O_WRONLY);
-  close(file);
-  unlink(path);
+  const int write_only = NamedFile().open(O_WRONLY);
   struct Case {
     int in;
     const char* err;
@@ -64,15 +57,10 @@ TEST(WaysOut, ReadError) {
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   // strace finds standard input by its path, so the input is in a file
   // that has one.
-  char named[] = "/tmp/goboard-input-XXXXXX";
-  file = mkstemp(named);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(write(file, "1\n0\n", 4), 4);
-  close(file);
-  Outcome r = run_program(
-      open(named, O_RDONLY | O_CLOEXEC), Target::kPipe,
-      strace({"-P", named, "-e", "trace=read", "-e", "inject=read:error=EIO"}));
-  unlink(named);
+  const NamedFile named("1\n0\n");
+  Outcome r = run_program(named.open(), Target::kPipe,
+                          strace({"-P", named.path(), "-e", "trace=read", "-e",
+                                  "inject=read:error=EIO"}));
   EXPECT_EQ(r.out, menu());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "goboard: read error: Input/output error\n");
@@ -82,21 +70,16 @@ TEST(WaysOut, ReadError) {
 // whichever way the run ends.
 TEST(WaysOut, FailedClose) {
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  char path[] = "/tmp/goboard-close-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const NamedFile output;
   for (const char* input : {"0\n", "", "1\n", "2\n5\n"}) {
-    Outcome r =
-        run_program_on({.in = file_with(input),
-                        .out = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC)},
-                       strace({"-P", path, "-e", "trace=close", "-e",
-                               "inject=close:error=EIO"}));
+    Outcome r = run_program_on({.in = file_with(input),
+                                .out = output.open(O_WRONLY | O_TRUNC)},
+                               strace({"-P", output.path(), "-e", "trace=close",
+                                       "-e", "inject=close:error=EIO"}));
     EXPECT_EQ(r.status, 1) << testing::PrintToString(input);
     EXPECT_EQ(r.err, "goboard: write error: Input/output error\n")
         << testing::PrintToString(input);
   }
-  unlink(path);
 }
 
 // A write that can never go on ends the run with a diagnostic, rather than
@@ -164,9 +147,7 @@ Outcome run_until_reader_leaves(const std::string& input, std::size_t bytes,
   }
   close(p[0]);
   wait_program(pid, run);
-  lseek(err, 0, SEEK_SET);
-  run.err = read_to_end(err);
-  close(err);
+  run.err = read_back(err);
   return run;
 }
 
@@ -229,7 +210,7 @@ TEST(WaysOut, FailedWriteIsTheDiagnostic) {
                           strace({"-P", "/dev/full", "-e", "trace=close", "-e",
                                   "inject=close:error=EIO"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "goboard: write error: No space left on device\n");
+  EXPECT_EQ(r.err, kFullDisk);
 }
 
 }  // namespace
