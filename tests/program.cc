@@ -74,8 +74,7 @@ namespace {
 // leak checker cannot work under ptrace(2), so it is turned off there.
 Wrapper strace_logging(const std::string& log,
                        const std::vector<std::string>& options) {
-  Wrapper w = {kStrace, "-f",          "-qq", "-s", "0", "-e",
-               "signal=none", "-o", log};
+  Wrapper w = {kStrace, "-f", "-qq", "-s", "0", "-e", "signal=none", "-o", log};
   w.insert(w.end(), options.begin(), options.end());
   w.insert(w.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
   return w;
@@ -99,8 +98,8 @@ Trace::Trace(const std::vector<std::string>& options) {
 Trace::~Trace() { unlink(log_.c_str()); }
 
 // Each line is "PID NAME(ARGS) = RESULT", perhaps with spaces before the
-// "=" and more after the result, such as an errno's name; calls that strace cut in two, and any
-// other line, are left out.
+// "=" and more after the result, such as an errno's name; calls that
+// strace cut in two, and any other line, are left out.
 std::vector<Call> Trace::calls() const {
   std::vector<Call> calls;
   std::ifstream log(log_);
@@ -399,8 +398,8 @@ testing::AssertionResult wrote_large_boards(const Outcome& r) {
            << "status " << r.status << ", signal " << r.signal
            << ", standard error " << testing::PrintToString(r.err);
   if (r.out.size() != expected.size())
-    return testing::AssertionFailure() << r.out.size() << " bytes, not "
-                                       << expected.size();
+    return testing::AssertionFailure()
+           << r.out.size() << " bytes, not " << expected.size();
   if (r.out != expected)
     return testing::AssertionFailure() << "the bytes differ";
   return testing::AssertionSuccess();

@@ -72,10 +72,10 @@ TEST(WaysOut, FailedClose) {
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   const NamedFile output;
   for (const char* input : {"0\n", "", "1\n", "2\n5\n"}) {
-    Outcome r = run_program_on({.in = file_with(input),
-                                .out = output.open(O_WRONLY | O_TRUNC)},
-                               strace({"-P", output.path(), "-e", "trace=close",
-                                       "-e", "inject=close:error=EIO"}));
+    Outcome r = run_program_on(
+        {.in = file_with(input), .out = output.open(O_WRONLY | O_TRUNC)},
+        strace({"-P", output.path(), "-e", "trace=close", "-e",
+                "inject=close:error=EIO"}));
     EXPECT_EQ(r.status, 1) << testing::PrintToString(input);
     EXPECT_EQ(r.err, "goboard: write error: Input/output error\n")
         << testing::PrintToString(input);
