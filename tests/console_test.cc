@@ -20,6 +20,12 @@ struct Got {
   bool operator==(const Got &) const = default;
 };
 
+void PrintTo(const Got &got, std::ostream *os) {
+  const char *names[] = {"number ", "out of range", "not a number", "end"};
+  *os << names[static_cast<int>(got.read)];
+  if (got.read == Read::kNumber) *os << got.value;
+}
+
 // Reads numbers until the input ends, and appends what each read gave to
 // reads.
 void read_to_end(std::vector<Got> &reads) {
@@ -58,6 +64,8 @@ const std::vector<ReadCase> &read_cases() {
       {"2147483648 -2147483649", {kRange, kRange, kEnd}},
       {"4294967296 4294967297", {kRange, kRange, kEnd}},
       {"-4294967295", {kRange, kEnd}},
+      // a digit after 2^31 itself, which a cap at 2^31 would drop
+      {"-21474836480 -21474836489", {kRange, kRange, kEnd}},
       {std::string(100000, '9') + " 5", {kRange, N(5), kEnd}},
       // at and past 2^64, which a sum without a cap would wrap to 0 and 1
       {"18446744073709551616 18446744073709551617", {kRange, kRange, kEnd}},

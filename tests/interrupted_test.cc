@@ -86,6 +86,25 @@ TEST(Interrupted, WaitsAreResumed) {
   }
 }
 
+// Failures that calls which move bytes keep apart never add up to the
+// bound on failures in a row: a writev(2) that fails every other time,
+// far more than 64 times in all, still writes the whole board into a
+// socket that keeps to messages, which writev(2) alone writes.
+TEST(Interrupted, FailuresApartNeverAddUp) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Trace trace(
+      {"-e", "trace=writev", "-e", "inject=writev:error=EAGAIN:when=2+2"});
+  Outcome r = run_program("2\n4000 2000\n0\n", Target::kMessageSocket,
+                          trace.wrapper(), 4 << 20);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == menu() + dialogue::board(4000, 2000) + menu());
+  long failed = 0;
+  for (const Call& call : trace.calls())
+    if (call.first == 1 && call.result < 0) ++failed;
+  EXPECT_GT(failed, 2 * 64) << "too few failures to show anything";
+}
+
 // A poll(2) that is interrupted every time, while goboard waits on a
 // non-blocking standard input that stays empty, gives up after a bounded
 // number of tries, in a few milliseconds of processor time, instead of

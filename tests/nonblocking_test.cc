@@ -96,4 +96,46 @@ TEST(NonBlocking, InputAndOutputLoseNothing) {
   }
 }
 
+// An answer that comes late on a non-blocking standard input is waited
+// for, and answered as soon as it comes: from a pipe, which is ready to
+// read only once the answer is in it, and from a terminal, which is ready
+// to be written to at any time.  goboard is asleep, waiting, before each
+// answer is given, and the board must follow within 10 s, where it takes
+// milliseconds.
+TEST(NonBlocking, LateAnswerIsWaitedFor) {
+  const std::string M = menu();
+  for (bool terminal : {true, false}) {
+    const char* name = terminal ? "terminal" : "pipe";
+    int in[2];
+    if (terminal)
+      open_raw_terminal(&in[1], &in[0]);
+    else
+      ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const int err = file_with("");
+    const int pid = spawn_program(in[0], out[1], err);
+    close(in[0]);
+    close(out[1]);
+    const std::string shown = read_until(out[0], M.size(), 10000);
+    ASSERT_TRUE(shown == M) << name;
+    for (const char* answer : {"1\n", "0\n"}) {
+      EXPECT_TRUE(wait_until_asleep(pid)) << name << ", before " << answer;
+      ASSERT_EQ(write(in[1], answer, 2), 2);
+      if (answer[0] != '1') continue;
+      const std::string board = default_board() + M;
+      ASSERT_TRUE(read_until(out[0], board.size(), 10000) == board)
+          << name << ": no board within 10 s of the answer";
+    }
+    Outcome r;
+    wait_program(pid, r);
+    r.err = read_back(err);
+    close(in[1]);
+    close(out[0]);
+    EXPECT_EQ(r.err, "") << name;
+    EXPECT_EQ(r.status, 0) << name;
+  }
+}
+
 }  // namespace
