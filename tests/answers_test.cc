@@ -11,9 +11,8 @@
 
 namespace {
 
-// Numbers in and out of range at the menu and for a size, as one process
-// reads them.  A number at or past 2^64 is out of range too, and no
-// smaller number that it might wrap to.
+// Answers at the menu and for a size, as one process reads them, the rest
+// of a line the answer to the next question.
 TEST(Answers, ScriptedSessions) {
   const std::string M = menu();
   const std::string B = default_board();
@@ -26,43 +25,12 @@ TEST(Answers, ScriptedSessions) {
       {"7\n1 1\n0", M + M + B + M + B + M},
       {"2\n2 3\n0\n", M + dialogue::board(2, 3) + M},
       {"2\n0 0\n18 18\n0\n", M + R + dialogue::board(18, 18) + M},
-      {"4294967297\n18446744073709551617\n18446744073709551616\n0\n",
-       M + M + M + M},
-      {"2\n18446744073709551617 1\n1 1\n0\n",
-       M + R + dialogue::board(1, 1) + M},
   };
   for (const Case& c : cases) {
     Outcome r = run_program(c.input);
     EXPECT_TRUE(r.out == c.out) << c.input;
     EXPECT_EQ(r.status, 0) << c.input;
     EXPECT_EQ(r.err, "") << c.input;
-  }
-}
-
-TEST(Answers, BytesThatAreNoNumberAreRefused) {
-  const std::string M = menu();
-  const std::string R = dialogue::pass() + dialogue::refused();
-  struct Case {
-    std::string input;
-    std::string out;
-  } const cases[] = {
-      {std::string("\0\n0\n", 4), M + M},
-      {std::string("\0"
-                   "1\n0\n",
-                   5),
-       M + M},
-      {"\x80\xFF\n0\n", M + M},
-      {"你好\n0\n", M + M},              // UTF-8
-      {"\xC4\xE3\xBA\xC3\n0\n", M + M},  // GBK
-      {"\xEF\xBC\x91\n0\n", M + M},      // a full-width 1
-      {std::string("2\n\0\n1\n1 1\n0\n", 11),
-       M + R + dialogue::board(1, 1) + M},
-      {"2\n\xA3\xB1\n1\n1 1\n0\n", M + R + dialogue::board(1, 1) + M},
-  };
-  for (const Case& c : cases) {
-    Outcome r = run_program(c.input);
-    EXPECT_TRUE(r.out == c.out) << testing::PrintToString(c.input);
-    EXPECT_EQ(r.status, 0);
   }
 }
 

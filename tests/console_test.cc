@@ -88,7 +88,13 @@ const std::vector<ReadCase> &read_cases() {
       {std::string("\0 1\n2", 5), {kNaN, N(2), kEnd}},
       {"\x80\xFF 1\n2", {kNaN, N(2), kEnd}},
       {"你好 1\n3", {kNaN, N(3), kEnd}},
-      {"\xC4\xE3\xBA\xC3\n4", {kNaN, N(4), kEnd}},
+      {"\xC4\xE3\xBA\xC3\n4", {kNaN, N(4), kEnd}},  // GBK
+      {std::string("\0"
+                   "1\n5",
+                   4),
+       {kNaN, N(5), kEnd}},
+      {"\xEF\xBC\x91\n6", {kNaN, N(6), kEnd}},  // a full-width 1, UTF-8
+      {"\xA3\xB1\n7", {kNaN, N(7), kEnd}},      // and GBK
   };
   return cases;
 }

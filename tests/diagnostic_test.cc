@@ -179,7 +179,7 @@ std::string run_on_controlling_terminal(int master, int slave_fd,
 // name or as /dev/tty, which has a device number of its own: the
 // diagnostic after the open width prompt starts a line of its own, with
 // standard output on either name.
-TEST(Diagnostic, DevTtyAndItsTerminalShareTheOpenLine) {
+TEST(Diagnostic, TimedDevTtyAndItsTerminalShareTheOpenLine) {
   if (program_prefixed()) GTEST_SKIP() << "goboard runs under a prefix";
   const std::string tail =
       ": \ngoboard: input ended before the board size was complete\n";
@@ -205,7 +205,7 @@ TEST(Diagnostic, DevTtyAndItsTerminalShareTheOpenLine) {
 // terminal moves bytes along, so each place is judged: inside a row, one
 // newline ends the row before the diagnostic, and after a row's own
 // newline, none does.
-TEST(Diagnostic, FailureAfterAShortWriteStartsItsOwnLine) {
+TEST(Diagnostic, TimedFailureAfterAShortWriteStartsItsOwnLine) {
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   int master;
   int slave;

@@ -109,7 +109,7 @@ TEST(Interrupted, FailuresApartNeverAddUp) {
 // non-blocking standard input that stays empty, gives up after a bounded
 // number of tries, in a few milliseconds of processor time, instead of
 // spinning until it is killed 20 s later.
-TEST(Interrupted, PollInterruptedForEverGivesUp) {
+TEST(Interrupted, TimedPollInterruptedForEverGivesUp) {
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   int in[2];
   int out[2];

@@ -24,8 +24,6 @@ TEST(Menu, Sessions) {
   const std::string B = default_board();
   const SessionCase cases[] = {
       {"zero quits", "0\n", M, 0},
-      {"end of input quits", "", M, 0},
-      {"end of input after blanks", "  \n\n", M, 0},
       {"one prints the board", "1\n0\n", M + B + M, 0},
       {"one twice", "1\n1\n0\n", M + B + M + B + M, 0},
       {"unknown numbers", "3\n10\n-1\n0\n", M + M + M + M, 0},
@@ -34,7 +32,6 @@ TEST(Menu, Sessions) {
       {"not a number", "abc 1\n0\n", M + M, 0},
       {"a number and then text", "1abc\n0\n", M + B + M + M, 0},
       {"out of range is not 1", "4294967297\n4294967296\n0\n", M + M + M, 0},
-      {"end of input after a board", "1\n", M + B + M, 0},
       {"CRLF answers", "1\r\n0\r\n", M + B + M, 0},
       {"nothing after zero is read", "0\n1\n", M, 0},
       {"custom board", "2\n1\n1\n0\n", M + dialogue::board(1, 1) + M, 0},

@@ -70,7 +70,7 @@ std::string paced_session(Channel channel, bool nonblocking, double pause,
 
 // A caller may hand goboard non-blocking descriptors.  It must then wait
 // for them rather than spin, and lose nothing.
-TEST(NonBlocking, InputAndOutputLoseNothing) {
+TEST(NonBlocking, TimedInputAndOutputLoseNothing) {
   const std::string expected = menu() + dialogue::board(1000, 1000) + menu() +
                                default_board() + menu() +
                                dialogue::board(3000, 500) + menu();

@@ -81,7 +81,7 @@ TEST(OutputKind, DevNullIsGivenEveryByte) {
 // Both boards make stretches far larger than that.  Any user may have a
 // buffer of net.core.wmem_max (4 MiB on Debian); a larger one needs
 // SO_SNDBUFFORCE, and is left out where that is refused.
-TEST(OutputKind, MessageSocketWithLargeSendBufferTakesEveryByte) {
+TEST(OutputKind, TimedMessageSocketWithLargeSendBufferTakesEveryByte) {
   struct Type {
     int type;
     const char* name;

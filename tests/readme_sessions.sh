@@ -4,7 +4,8 @@
 # "<!-- session: ANSWERS -->"; the answers, split at spaces, are typed one
 # by one into goboard under luit in a tmux pane, and the block must stand
 # on the screen line for line, spaces at the ends of lines aside, once its
-# last line has come.  A README without a session fails.
+# last line has come; then 0 must end goboard with status 0.  A README
+# without a session fails.
 #
 # usage: readme_sessions.sh GOBOARD README...
 set -u
@@ -39,13 +40,15 @@ for readme in "$@"; do
     want=$(sed 's/ *$//' "$work/$n.text")
     wait_for "$(echo "$want" | sed '/^$/d' | tail -n 1)"
     got=$(screen | sed 's/ *$//')
-    if [[ $'\n'"$got"$'\n' == *$'\n'"$want"$'\n'* ]]; then
-      passed=$((passed + 1))
-    else
+    if [[ $'\n'"$got"$'\n' != *$'\n'"$want"$'\n'* ]]; then
       failed=$((failed + 1))
       echo "$(basename "$readme") session $n (answers: ${typed[*]}) is not on the screen:"
       diff <(echo "$want") <(echo "$got")
+      continue
     fi
+    answer 0
+    wait_for 'goboard ended with status 0'
+    passed=$((passed + 1))
   done
   [ "$sessions" -gt 0 ] || { echo "no sessions in $readme"; exit 1; }
 done

@@ -75,7 +75,7 @@ class Terminal : public testing::Test {
   std::string screen_;
 };
 
-TEST_F(Terminal, MenuIsShownBeforeTypingAndZeroQuits) {
+TEST_F(Terminal, TimedMenuIsShownBeforeTypingAndZeroQuits) {
   start();
   const std::string menu_shown = on_screen(menu());
   ASSERT_TRUE(wait_for(menu_shown)) << screen_;

@@ -184,7 +184,7 @@ TEST(WaysOut, ReaderLeaves) {
 }
 
 // Ctrl-C in the middle of a board ends the run by SIGINT.
-TEST(WaysOut, Interrupt) {
+TEST(WaysOut, TimedInterrupt) {
   const int in = file_with("2\n100000 100000\n");
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
