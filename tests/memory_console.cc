@@ -1,6 +1,8 @@
-// The console's services of src/sys.h, and the end of the process, in
-// memory.  The end of the process is a longjmp() back to run_session();
-// the code it unwinds holds nothing with a destructor.
+// The console's services of src/sys.h, and what the end of the process
+// needs of a platform, in memory.  The end of the process is the
+// program's own (diagnostic.cc), up to its exit(3), which is a longjmp()
+// back to run_session(); the code it unwinds holds nothing with a
+// destructor.
 
 #include "memory_console.h"
 
@@ -24,6 +26,7 @@ struct Process {
   bool input_ended;
   SessionOptions options;
   Session session;
+  bool running;  // run_session() waits for the session to end
   std::jmp_buf exit;
 };
 
@@ -59,20 +62,22 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   for (; times > 0; --times) sys_write(p, n);
 }
 
-namespace {
-
-void report(const char* what, int error) {
-  std::string& err = process.session.err;
-  err += "goboard: ";
-  err += what;
-  if (error != 0) err += std::string(": ") + strerror(error);
-  err += '\n';
+void platform_write_error(const char* p, std::size_t n) {
+  process.session.err.append(p, n);
 }
 
-}  // namespace
+// The console in memory is no terminal, and its output, in memory, cannot
+// fail to close.
+bool platform_output_shares_terminal() { return false; }
 
-void sys_exit(int status, const char* what, int error) {
-  if (what != nullptr) report(what, error);
+int platform_close_output() { return 0; }
+
+// The end of the process, once diagnostic.cc has written what it says:
+// back to run_session() while a session runs, and otherwise the real end.
+extern "C" [[noreturn]] void __real_exit(int status);
+extern "C" [[noreturn]] void __wrap_exit(int status) {
+  if (!process.running) __real_exit(status);
+  process.running = false;
   std::longjmp(process.exit, status + 1);
 }
 
@@ -84,11 +89,13 @@ Session run_session(std::string_view input, const std::function<void()>& body,
   process.options = options;
   process.session = Session{};
   console_restart();
+  process.running = true;
   if (int code = setjmp(process.exit); code != 0) {
     process.session.status = code - 1;
   } else {
     body();
     out_flush();
+    process.running = false;
   }
   return std::move(process.session);
 }
