@@ -140,6 +140,31 @@ TEST(Diagnostic, IsOneWrite) {
   }
 }
 
+// A diagnostic that standard error does not take is given up, and the run
+// still ends with status 1: where the write fails, as on a full disk, and
+// where it takes nothing (*strace*).  A run that kept trying is killed
+// after half a minute.
+TEST(Diagnostic, ThatStandardErrorRefusesIsGivenUp) {
+  Outcome full =
+      run_program_on({.in = file_with("1\n0\n"),
+                      .out = open("/dev/full", O_WRONLY | O_CLOEXEC),
+                      .err = open("/dev/full", O_WRONLY | O_CLOEXEC)},
+                     killed_after({}, 30));
+  EXPECT_EQ(full.signal, 0);
+  EXPECT_EQ(full.status, 1);
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const NamedFile err;
+  Outcome nothing =
+      run_program_on({.in = file_with("1\n0\n"),
+                      .out = open("/dev/full", O_WRONLY | O_CLOEXEC),
+                      .err = err.open(O_WRONLY)},
+                     killed_after(strace({"-P", err.path(), "-e", "trace=write",
+                                          "-e", "inject=write:retval=0"}),
+                                  30));
+  EXPECT_EQ(nothing.signal, 0);
+  EXPECT_EQ(nothing.status, 1);
+}
+
 // Runs goboard in a session of its own whose controlling terminal is the
 // terminal slave names, with standard input on the file in, and one of
 // standard output and standard error opened as /dev/tty and the other on

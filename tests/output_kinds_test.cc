@@ -58,21 +58,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What /dev/null is given, it drops: the count of the bytes that the
 // write calls took, until standard output is closed, shows that the whole
-// of the boards was written.
+// of the boards was written.  A board whose rows each fill half the
+// output buffer, 1028 times, is written more than IOV_MAX (1024) copies
+// to a writev(2).
 TEST(OutputKind, DevNullIsGivenEveryByte) {
   const bool traced = strace_unavailable().empty();
-  Trace trace({"-e", "trace=write,writev,vmsplice,close"});
-  Outcome r = run_program(kLargeBoards, Target::kDevNull,
-                          traced ? trace.wrapper() : Wrapper{});
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  if (!traced)
-    GTEST_SKIP() << "the bytes are not counted: " << strace_unavailable();
-  const std::vector<Call> calls = trace.calls();
-  const long long taken = bytes_taken(calls, "write", 1) +
-                          bytes_taken(calls, "writev", 1) +
-                          bytes_taken(calls, "vmsplice", 1);
-  EXPECT_EQ(taken, static_cast<long long>(large_boards().size()));
+  struct Case {
+    std::string_view input;
+    std::size_t bytes;
+  } const cases[] = {
+      {kLargeBoards, large_boards().size()},
+      {"2\n1030 65600\n0\n",
+       2 * menu().size() + dialogue::board(1030, 65600).size()},
+  };
+  for (const Case& c : cases) {
+    Trace trace({"-e", "trace=write,writev,vmsplice,close"});
+    Outcome r = run_program(c.input, Target::kDevNull,
+                            traced ? trace.wrapper() : Wrapper{});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    if (!traced)
+      GTEST_SKIP() << "the bytes are not counted: " << strace_unavailable();
+    const std::vector<Call> calls = trace.calls();
+    const long long taken = bytes_taken(calls, "write", 1) +
+                            bytes_taken(calls, "writev", 1) +
+                            bytes_taken(calls, "vmsplice", 1);
+    EXPECT_EQ(taken, static_cast<long long>(c.bytes))
+        << testing::PrintToString(c.input.substr(0, 16));
+  }
 }
 
 // A socket that keeps to messages takes every byte when its send buffer

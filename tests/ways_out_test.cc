@@ -80,6 +80,21 @@ TEST(WaysOut, FailedClose) {
     EXPECT_EQ(r.err, "goboard: write error: Input/output error\n")
         << testing::PrintToString(input);
   }
+  // A close that a signal interrupts has lost no write that is known of:
+  // Linux has released the descriptor, and the run ends as it would have.
+  struct Case {
+    const char* input;
+    int status;
+    const char* err;
+  } const interrupted[] = {{"0\n", 0, ""}, {"2\n5\n", 1, kCutShort}};
+  for (const Case& c : interrupted) {
+    Outcome r = run_program_on(
+        {.in = file_with(c.input), .out = output.open(O_WRONLY | O_TRUNC)},
+        strace({"-P", output.path(), "-e", "trace=close", "-e",
+                "inject=close:error=EINTR"}));
+    EXPECT_EQ(r.status, c.status) << "EINTR, " << c.input;
+    EXPECT_EQ(r.err, c.err) << "EINTR, " << c.input;
+  }
 }
 
 // A write that can never go on ends the run with a diagnostic, rather than
