@@ -25,13 +25,14 @@ stop_goboard() {
 }
 
 # Starts goboard in a new pane, in place of the last one.  When it ends,
-# the pane says with what status.
+# the pane says with what status: goboard's own, which a shell under luit
+# reports, since luit's own is not goboard's.
 start_goboard() {
   stop_goboard
   panes=$((panes + 1))
   sock=goboard-test-$$-$panes
   tmux -L "$sock" new-session -d -x 100 -y 80 \
-    "luit -encoding GBK $prefix '$goboard'; echo \"goboard ended with status \$?\"; sleep 60"
+    "luit -encoding GBK /bin/sh -c '$prefix \"\$0\"; echo \"goboard ended with status \$?\"' '$goboard'; sleep 60"
 }
 
 # The pane's lines, its history included.  tmux drops the spaces that end
