@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Each English document beside its Chinese twin: the two must carry the
 # same commands, the same number of table rows and of sections, and
-# mention the same of goboard's own texts and diagnostics.  What counts
-# as each depends on the format:
+# mention the same of goboard's own texts and diagnostics, and the same
+# facts: the same numbers (19, 34, 58, 2147483647, 3.46 ...), signals,
+# packages and, in Markdown, code spans.  A README's table of exit
+# statuses must also hold as a shell shows it: each "killed by SIGX" row
+# gives 128 plus the signal's number, and where a row speaks of a
+# terminal that hangs up, it names what SIGHUP was, and the table has the
+# row of the kill by SIGHUP.  What counts as each depends on the format:
 #
 #   md   commands: the fenced code blocks, without their shell comments,
 #        which are prose; rows: table lines (|...);
@@ -25,7 +30,16 @@ command -v perl >/dev/null || { echo "document pairs: no perl, skipped"; exit 77
 exec perl -CSDA - "$format" "$english" "$chinese" <<'EOF'
 use strict;
 use warnings;
+use Config;
 my ($format, @files) = @ARGV;
+
+# The packages that a reader installs; more, less and make are words too.
+my @packages = qw(x11-utils xfonts-encodings luit man-db locales tmux strace
+  googletest libgtest-dev mandoc expect);
+
+# Signal numbers, as a shell shows a kill by one: 128 plus the number.
+my %signal;
+@signal{split ' ', $Config{sig_name}} = split ' ', $Config{sig_num};
 
 # goboard's texts, each with the English manual page's gloss of it.
 my @texts = (
@@ -62,7 +76,7 @@ sub read_document {
   s/\r$// for @lines;
   $lines[0] =~ s/^\x{feff}// if @lines;
   my (@commands, $rows, $sections) = ((), 0, 0);
-  my $text;
+  my ($text, @faults);
   if ($format eq 'md') {
     my $block;
     for (@lines) {
@@ -79,6 +93,7 @@ sub read_document {
       }
     }
     $text = join "\n", @lines;
+    push @faults, exit_table($file, @lines);
   } elsif ($format eq 'man') {
     my $block;
     for (@lines) {
@@ -109,11 +124,53 @@ sub read_document {
     $mentions{$own} = 1 if index($flat, $own) >= 0 || index($flat, $gloss) >= 0;
   }
   $mentions{$1} = 1 while $flat =~ /(goboard: (?:read|write) error: [A-Za-z ]*[A-Za-z])/g;
-  return { commands => \@commands, rows => $rows, sections => $sections, mentions => \%mentions };
+  $mentions{"the number $1"} = 1 while $flat =~ /(?<![\d.])(\d+(?:\.\d+)*)(?![\d.]*\d)/g;
+  $mentions{$1} = 1 while $flat =~ /\b(SIG[A-Z]+)\b/g;
+  for my $package (@packages) {
+    $mentions{"the package $package"} = 1 if $flat =~ /(?<![\w-])\Q$package\E(?![\w-])/;
+  }
+  if ($format eq 'md') {
+    $mentions{$1} = 1 while $text =~ /(`[^`\n]+`)/g;
+  }
+  return { commands => \@commands, rows => $rows, sections => $sections, mentions => \%mentions,
+    faults => \@faults };
+}
+
+# The faults of a Markdown table of exit statuses, the one whose first
+# column is "status" (状态): each shell status beside a signal is 128 plus
+# its number, and a row that speaks of a terminal hanging up says what
+# SIGHUP was then, beside a row for the kill by SIGHUP.
+sub exit_table {
+  my ($file, @lines) = @_;
+  my (@rows, $inside);
+  for (@lines) {
+    if (/^\|\s*(status|状态)\s*\|/) { $inside = 1; next; }
+    last if $inside && !/^\|/;
+    push @rows, $_ if $inside && !/^\|-/;
+  }
+  my (@faults, $hangup, $killed);
+  for my $row (@rows) {
+    while ($row =~ /\b(SIG([A-Z]+))\b[^|\d]*\b(\d{3})\b/g) {
+      my ($name, $short, $shown) = ($1, $2, $3);
+      my $number = $signal{$short};
+      push @faults, "$file: the exit table has $name as $shown, a shell shows "
+        . (defined $number ? 128 + $number : 'no such signal')
+        unless defined $number && $shown == 128 + $number;
+      $killed = 1 if $name eq 'SIGHUP' && $row =~ /^\|[^|]*SIGHUP/;
+    }
+    if ($row =~ /hung up|hangs up|hang-up|挂断/) {
+      $hangup = 1;
+      push @faults, "$file: an exit table row speaks of a hang-up and not of SIGHUP: $row"
+        unless $row =~ /SIGHUP/;
+    }
+  }
+  push @faults, "$file: the exit table speaks of a hang-up, but has no row for the kill by SIGHUP"
+    if $hangup && !$killed;
+  return @faults;
 }
 
 my ($en, $zh) = map { read_document($_) } @files;
-my @faults;
+my @faults = (@{$en->{faults}}, @{$zh->{faults}});
 my ($n, $m) = (scalar @{$en->{commands}}, scalar @{$zh->{commands}});
 for my $i (0 .. ($n > $m ? $n : $m) - 1) {
   my ($a, $b) = ($en->{commands}[$i], $zh->{commands}[$i]);
