@@ -84,10 +84,10 @@ int main(int argc, char** argv) {
   // boards goes there too: into a pipe, the reader's copy hides the cost
   // of building the rows.  A session of 20000 boards takes about 8 ms, in
   // which the start of the processes counts; 200000 take ten times as
-  // long.  Its goal lies between the ratios of 0.90 to 0.94 that it
-  // measured and those of 0.72 to 0.74 of a build that made a call of
+  // long.  Its goal lies between the ratios of 0.87 to 0.97 that it
+  // measured and those of 0.69 to 0.75 of a build that made a call of
   // __memcpy_chk for each glyph.  A board of rows longer than the buffer
-  // has no goal, and measured 0.52 to 0.67: the part of each row that
+  // has no goal, and measured 0.49 to 0.67: the part of each row that
   // fills no whole buffer, 165 KB of its 2 MB, goes by writev(2), where
   // the reference splices all.
   const Sink file_sink{"a regular file", {}, file};

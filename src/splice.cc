@@ -67,9 +67,9 @@ char* map_huge_page() {
 // The n bytes at p in pages of their own, or nullptr if none can be had.
 // The region of the last call is used again while it holds the same
 // bytes: a board of long rows splices the same stretch once a row, and a
-// 1000 x 1000000 board into cat took 0.145 s at the median of 11 runs
-// with this, 0.240 s when every row filled fresh pages (a mean of 0.148 s
-// against 0.328 s).
+// 1000 x 1000000 board into cat took 0.125 s at the median of 21 runs
+// with this, 0.191 s when every row filled fresh pages (a mean of 0.126 s
+// against 0.205 s; bench/compare with bench/patches/no-region-cache.patch).
 const char* region_holding(const char* p, std::size_t n) {
   if (region.base != nullptr && region.size == n &&
       std::memcmp(region.base, p, n) == 0)
@@ -103,8 +103,8 @@ constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
 // that start where the last one ended, under the rule of retry, and
 // returns how many went: all of them, unless vmsplice(2) was refused,
 // after which it is not tried again.  Calls of equal size that start on
-// page boundaries measured no faster than these (bench/run's boards into
-// cat and pv -q, 21 runs).
+// page boundaries came within 4 % of these on the mean, 21 runs of each
+// (bench/compare with bench/patches/even-split-calls.patch).
 std::size_t splice_stretch(const char* p, std::size_t n, Retry& retry) {
   std::size_t done = 0;
   while (done < n) {
