@@ -102,7 +102,9 @@ constexpr char kBigBoard[] = "2\n4000 2000\n0\n";
 
 // A pipe that makes vmsplice(2) wait now and then, every other call
 // failing with EAGAIN as a full pipe would, is still spliced to the end of
-// the run: each wait is followed by a call that moves pages.  Nearly all of
+// the run: each wait is followed by a call that moves pages, which starts
+// the count of failures in a row again.  The board's 120 or so failures
+// fall in one repeated write, and so under one bound of 64.  Nearly all of
 // the board goes by vmsplice(2), and writev(2) carries the texts and the
 // first copy of each kind of row.
 TEST(Splice, PipeThatWaitsNowAndThenIsSplicedToTheEnd) {

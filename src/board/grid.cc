@@ -21,7 +21,8 @@ void copy_glyph(char* p, RowClass row, ColumnClass column) {
 // which cannot see how much room p has, a memcpy() or memset() into it is
 // a call of __memcpy_chk or __memset_chk, one a glyph, and a session of
 // 20000 default boards counted 55.6 million instructions with those calls
-// and 12.3 million without (bench/callgrind).
+// and 12.3 million without (bench/callgrind, with and without
+// bench/patches/glyph-memcpy.patch).
 void fill_row(char* p, RowClass row, std::uint32_t columns,
               std::size_t indent) {
   for (std::size_t i = 0; i < indent; ++i) *p++ = ' ';
