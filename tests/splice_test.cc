@@ -70,8 +70,9 @@ TEST_P(Splice, RefusedLeavesTheRestToWritev) {
   // The refused call is the last: vmsplice(2) is not tried again for the
   // next copy, nor for the next board.
   if (trace) {
-    EXPECT_EQ(trace->calls().size(), static_cast<std::size_t>(way.refused))
-        << "calls of vmsplice(2)";
+    const auto calls =
+        static_cast<std::size_t>(GOBOARD_SPLICES ? way.refused : 0);
+    EXPECT_EQ(trace->calls().size(), calls) << "calls of vmsplice(2)";
   }
 }
 
