@@ -23,11 +23,42 @@
 namespace {
 
 struct Row {
-  long length, width;
+  std::string board;    // what the table calls it
+  std::string answers;  // goboard's standard input
+  long line;            // the bytes of each of its rows
   Sink sink;
-  const char* reference;  // the writer that goboard must keep up with
-  double goal;            // the least ratio to it, or 0 for none
+  Command reference;  // the writer that goboard must keep up with, and
+                      // its settings after BYTES and ROW
+  double goal;        // the least ratio to it, or 0 for none
 };
+
+// A custom board of length x width, with the reference's default settings.
+Row custom(long length, long width, const Sink& sink, const char* reference,
+           double goal) {
+  return {
+      std::to_string(length) + " x " + std::to_string(width),
+      "2\n" + std::to_string(length) + " " + std::to_string(width) + "\n0\n",
+      2 * (width + 1) + 1,
+      sink,
+      {reference},
+      goal};
+}
+
+// A session of boards default boards, one after another, the menu between
+// them, into sink.  Each is a few rows of 59 bytes built afresh, so that
+// the cost of building a row, which a large board spreads over millions
+// of copies, is most of the time here.  goboard writes them out of its
+// 256 KiB buffer, a buffer a write(2), and so does the reference.
+Row defaults(int boards, const Sink& sink, double goal) {
+  std::string answers;
+  for (int i = 0; i < boards; ++i) answers += "1\n";
+  return {std::to_string(boards) + " default boards",
+          answers + "0\n",
+          59,
+          sink,
+          {"plain", "262144", "1"},
+          goal};
+}
 
 }  // namespace
 
@@ -49,20 +80,32 @@ int main(int argc, char** argv) {
   const Sink pv{"pv -q", {"pv", "-q"}, ""};
   // Into a regular file, a board that the page cache holds: past its
   // limit for dirty pages the kernel writes to the disk while goboard
-  // runs, and the disk's moods decide the time.
+  // runs, and the disk's moods decide the time.  The session of default
+  // boards goes there too: into a pipe, the reader's copy hides the cost
+  // of building the rows.  A session of 20000 boards takes about 8 ms, in
+  // which the start of the processes counts; 200000 take ten times as
+  // long.  Its goal lies between the ratios of 0.87 to 0.97 that it
+  // measured and those of 0.69 to 0.75 of a build that made a call of
+  // __memcpy_chk for each glyph.  A board of rows longer than the buffer
+  // has no goal, and measured 0.49 to 0.67: the part of each row that
+  // fills no whole buffer, 165 KB of its 2 MB, goes by writev(2), where
+  // the reference splices all.
+  const Sink file_sink{"a regular file", {}, file};
   const Row rows[] = {
-      {20000, 20000, cat, "splice", 0.95},
-      {20000, 20000, pv, "splice", 0.95},
-      {40000, 40000, cat, "splice", 0.95},
-      {40000, 40000, pv, "splice", 0.95},
-      {100000, 100000, cat, "splice", 0.95},
-      {100000, 100000, pv, "splice", 0.95},
-      {1, 1000000000, cat, "splice", 0.95},
-      {1, 1000000000, pv, "splice", 0.95},
-      {100000000, 1, cat, "splice", 0.95},
-      {100000000, 1, pv, "splice", 0.95},
-      {20000, 20000, {"a regular file", {}, file}, "plain", 0.95},
-      {40000, 40000, {"/dev/null", {}, "/dev/null"}, "yes", 0},
+      custom(20000, 20000, cat, "splice", 0.95),
+      custom(20000, 20000, pv, "splice", 0.95),
+      custom(40000, 40000, cat, "splice", 0.95),
+      custom(40000, 40000, pv, "splice", 0.95),
+      custom(100000, 100000, cat, "splice", 0.95),
+      custom(100000, 100000, pv, "splice", 0.95),
+      custom(1, 1000000000, cat, "splice", 0.95),
+      custom(1, 1000000000, pv, "splice", 0.95),
+      custom(100000000, 1, cat, "splice", 0.95),
+      custom(100000000, 1, pv, "splice", 0.95),
+      custom(1000, 1000000, cat, "splice", 0),
+      custom(20000, 20000, file_sink, "plain", 0.95),
+      defaults(200000, file_sink, 0.85),
+      custom(40000, 40000, {"/dev/null", {}, "/dev/null"}, "yes", 0),
   };
 
   printf("%d runs of each, side by side, unpinned\n", runs);
@@ -75,12 +118,12 @@ int main(int argc, char** argv) {
   fflush(stdout);
   bool all_met = true;
   for (const Row& row : rows) {
-    const int answers = file_with("2\n" + std::to_string(row.length) + " " +
-                                  std::to_string(row.width) + "\n0\n");
+    const int answers = file_with(row.answers);
     const Command writer = {goboard};
     const unsigned long long bytes = bytes_written(writer, answers);
-    const Command ref = {reference, row.reference, std::to_string(bytes),
-                         std::to_string(2 * (row.width + 1) + 1)};
+    Command ref = {reference, row.reference[0], std::to_string(bytes),
+                   std::to_string(row.line)};
+    ref.insert(ref.end(), row.reference.begin() + 1, row.reference.end());
     std::vector<double> g, r, ratios;
     for (int i = 0; i < runs; ++i) {
       if (i % 2 == 1) r.push_back(time_run(ref, answers, row.sink));
@@ -97,11 +140,11 @@ int main(int argc, char** argv) {
     char goal[32] = "none";
     if (row.goal > 0)
       snprintf(goal, sizeof goal, ">= %g%s", row.goal, met ? "" : " (missed)");
-    printf("| %ld x %ld | %s | %.2f GB %s %s %s %.2f | %.2f | %s |\n",
-           row.length, row.width, row.sink.name.c_str(),
+    printf("| %s | %s | %.2f GB %s %s %s %.2f | %.2f | %s |\n",
+           row.board.c_str(), row.sink.name.c_str(),
            static_cast<double>(bytes) / 1e9, times_cells(gt, bytes).c_str(),
-           row.reference, times_cells(rt, bytes).c_str(), ratio, of_means,
-           goal);
+           row.reference[0].c_str(), times_cells(rt, bytes).c_str(), ratio,
+           of_means, goal);
     fflush(stdout);
   }
   remove(file.c_str());

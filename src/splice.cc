@@ -1,6 +1,7 @@
 // Repeated output into a pipe by vmsplice(2), which hands the reader the
 // pages themselves instead of copying them into the pipe.
 
+#include "console.h"
 #include "sys.h"
 
 #if GOBOARD_VMSPLICE
@@ -25,16 +26,18 @@ namespace {
 // output.
 bool splicing = true;
 
-// Whether the pipe has been asked to grow, which splicing starts with.
-bool pipe_resized = false;
-
-// The pages that a stretch is spliced from: one huge page, aligned to its
-// size, or 512 small ones where there are no huge pages.  The pipe's
-// reader may see them long after vmsplice(2) returns, so once filled they
-// are never written again: another stretch gets fresh pages, and the old
-// ones live on in the pipe, which holds its own references, until they
-// are read.
+// The pages that a stretch is spliced from: 2 MiB, aligned to that size,
+// which is one huge page where the kernel's huge pages are 2 MiB (x86-64,
+// and arm64 with 4 KiB pages).  Elsewhere, as with the 512 MiB huge pages
+// of arm64 with 64 KiB pages, they are small pages, which work as well but
+// cost the kernel a reference count each.  The pipe's reader may see them
+// long after vmsplice(2) returns, so once filled they are never written
+// again: another stretch gets fresh pages, and the old ones live on in the
+// pipe, which holds its own references, until they are read.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The console hands over at most its buffer, which the pages hold.
+static_assert(kOutputBufferSize <= kHugePage);
 
 struct Region {
   char* base;
@@ -54,7 +57,7 @@ char* map_huge_page() {
   if (head > 0) munmap(start, head);
   munmap(start + head + kHugePage, kHugePage - head);
 #ifdef MADV_HUGEPAGE
-  // One huge page instead of 512 small ones spares the kernel a reference
+  // One huge page instead of many small ones spares the kernel a reference
   // count per page on both sides of the pipe.
   madvise(start + head, kHugePage, MADV_HUGEPAGE);
 #endif
@@ -64,9 +67,9 @@ char* map_huge_page() {
 // The n bytes at p in pages of their own, or nullptr if none can be had.
 // The region of the last call is used again while it holds the same
 // bytes: a board of long rows splices the same stretch once a row, and a
-// 1000 x 1000000 board into cat took 0.145 s at the median of 11 runs
-// with this, 0.240 s when every row filled fresh pages (a mean of 0.148 s
-// against 0.328 s).
+// 1000 x 1000000 board into cat took 0.125 s at the median of 21 runs
+// with this, 0.191 s when every row filled fresh pages (a mean of 0.126 s
+// against 0.205 s; bench/compare with bench/patches/no-region-cache.patch).
 const char* region_holding(const char* p, std::size_t n) {
   if (region.base != nullptr && region.size == n &&
       std::memcmp(region.base, p, n) == 0)
@@ -83,7 +86,8 @@ const char* region_holding(const char* p, std::size_t n) {
 constexpr int kPipeSize = 1 << 20;
 
 // Grows the pipe to kPipeSize.  A pipe that its reader made larger stays
-// as it is.
+// as it is.  Each repeated write asks, rather than a flag saying that one
+// did: a pipe grown already costs one fcntl(2) to say so.
 void grow_pipe() {
   if (fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeSize)
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeSize);
@@ -96,13 +100,13 @@ void grow_pipe() {
 constexpr std::size_t kSpliceCall = std::size_t{128} << 10;
 
 // Splices the n bytes at p into the pipe, in calls of kSpliceCall bytes
-// that start where the last one ended, and returns how many went: all of
-// them, unless vmsplice(2) was refused, after which it is not tried
-// again.  Calls of equal size that start on page boundaries measured no
-// faster than these (bench/run's boards into cat and pv -q, 21 runs).
-std::size_t splice_stretch(const char* p, std::size_t n) {
+// that start where the last one ended, under the rule of retry, and
+// returns how many went: all of them, unless vmsplice(2) was refused,
+// after which it is not tried again.  Calls of equal size that start on
+// page boundaries came within 4 % of these on the mean, 21 runs of each
+// (bench/compare with bench/patches/even-split-calls.patch).
+std::size_t splice_stretch(const char* p, std::size_t n, Retry& retry) {
   std::size_t done = 0;
-  Retry retry(STDOUT_FILENO, POLLOUT);
   while (done < n) {
     iovec v = {const_cast<char*>(p + done), std::min(n - done, kSpliceCall)};
     const ssize_t moved = vmsplice(STDOUT_FILENO, &v, 1, 0);
@@ -120,15 +124,14 @@ std::size_t splice_stretch(const char* p, std::size_t n) {
 }  // namespace
 
 std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times) {
-  if (!splicing || n > kHugePage) return times;
+  if (!splicing) return times;
   const char* pages = region_holding(p, n);
   if (pages == nullptr) return times;
-  if (!pipe_resized) {
-    grow_pipe();
-    pipe_resized = true;
-  }
+  grow_pipe();
+  // One bound over all the copies, as over one write.
+  Retry retry(STDOUT_FILENO, POLLOUT);
   for (; times > 0; --times) {
-    const std::size_t done = splice_stretch(pages, n);
+    const std::size_t done = splice_stretch(pages, n, retry);
     if (done < n) {
       sys_write(pages + done, n - done);
       return times - 1;

@@ -1,7 +1,7 @@
 // Repeated rows into a pipe, which goboard hands over by vmsplice(2) where
 // that is built in: refused by a sandbox, failing part of the way, made to
-// wait now and then, kept out of a pipe in packet mode, and a pipe that its
-// reader grew kept as large as the reader made it.
+// wait now and then, kept out of a pipe in packet mode, a small pipe grown,
+// and a pipe that its reader grew kept as large as the reader made it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class Splice : public testing::TestWithParam<Refused> {};
 TEST_P(Splice, RefusedLeavesTheRestToWritev) {
   const Refused& way = GetParam();
   Wrapper wrapper;
+  std::optional<Trace> trace;
   if (way.refusal == Refusal::kEvery) {
     // Some sandboxes refuse vmsplice(2), with any errno or by moving
     // nothing, and allow write(2): the rows that would have been spliced
@@ -53,12 +55,21 @@ TEST_P(Splice, RefusedLeavesTheRestToWritev) {
     // of the stretch to be written from where it stopped.
     if (std::string why = strace_unavailable(); !why.empty())
       GTEST_SKIP() << why;
-    wrapper = strace({"-e", "trace=vmsplice", "-e",
-                      "inject=vmsplice:error=EPERM:when=" +
-                          std::to_string(way.refused) + "+"});
+    trace.emplace(std::initializer_list<std::string>{
+        "-e", "trace=vmsplice", "-e",
+        "inject=vmsplice:error=EPERM:when=" + std::to_string(way.refused) +
+            "+"});
+    wrapper = trace->wrapper();
   }
   Outcome r = run_program(kLargeBoards, Target::kPipe, wrapper);
   EXPECT_TRUE(wrote_large_boards(r));
+  // The refused call is the last: vmsplice(2) is not tried again for the
+  // next copy, nor for the next board.
+  if (trace) {
+    const auto calls =
+        static_cast<std::size_t>(GOBOARD_SPLICES ? way.refused : 0);
+    EXPECT_EQ(trace->calls().size(), calls) << "calls of vmsplice(2)";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +99,9 @@ constexpr char kBigBoard[] = "2\n4000 2000\n0\n";
 
 // A pipe that makes vmsplice(2) wait now and then, every other call
 // failing with EAGAIN as a full pipe would, is still spliced to the end of
-// the run: each wait is followed by a call that moves pages.  Nearly all of
+// the run: each wait is followed by a call that moves pages, which starts
+// the count of failures in a row again.  The board's 120 or so failures
+// fall in one repeated write, and so under one bound of 64.  Nearly all of
 // the board goes by vmsplice(2), and writev(2) carries the texts and the
 // first copy of each kind of row.
 TEST(Splice, PipeThatWaitsNowAndThenIsSplicedToTheEnd) {
@@ -160,6 +173,30 @@ TEST(Splice, ReadersGrownPipeIsKept) {
         << "goboard asked for a pipe of " << size
         << " bytes or less: " << call.name << "(" << call.args << ")";
   }
+}
+
+// A pipe of the default size is grown to 1 MiB before rows are spliced
+// into it, so that its reader finds more waiting at each wake-up.  The
+// size expected is what this machine makes of a pipe asked for 1 MiB.
+TEST(Splice, SmallPipeIsGrown) {
+  if (!GOBOARD_SPLICES) GTEST_SKIP() << "goboard is built without vmsplice(2)";
+  int probe[2];
+  ASSERT_EQ(pipe2(probe, O_CLOEXEC), 0);
+  const int grown = fcntl(probe[0], F_SETPIPE_SZ, 1 << 20);
+  close(probe[0]);
+  close(probe[1]);
+  if (grown < 0)
+    GTEST_SKIP() << "a pipe cannot be grown here: " << strerror(errno);
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  ASSERT_LT(fcntl(p[0], F_GETPIPE_SZ), grown);
+  const int reader = dup(p[0]);
+  Outcome r = run_program_on(
+      {.in = file_with("2\n2000 1999\n0\n"), .out = p[1], .out_peer = p[0]});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == menu() + dialogue::board(2000, 1999) + menu());
+  EXPECT_EQ(fcntl(reader, F_GETPIPE_SZ), grown) << "the pipe's size after";
+  close(reader);
 }
 
 }  // namespace
