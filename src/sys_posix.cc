@@ -20,19 +20,13 @@
 namespace {
 
 // What standard output is, as far as the way to write to it goes.
-enum class OutputKind { kUnknown, kPipe, kFile, kMessages, kOther };
+enum class OutputKind { kPipe, kFile, kMessages, kOther };
 
 struct Output {
   OutputKind kind;
   // The most bytes that one writev(2) carries.
   std::size_t call_bytes;
 };
-
-Output output = {OutputKind::kUnknown, SIZE_MAX};
-
-// Whether a write to standard output has failed, after which nothing more
-// is written and standard output is not closed.
-bool output_failed = false;
 
 // Into a regular file, calls of about 1 MiB measured fastest on the mean;
 // calls of 2 MiB and more took twice as long in some runs, half of them at
@@ -54,9 +48,9 @@ constexpr std::size_t kMessage = std::size_t{1} << 20;
 constexpr std::size_t kDatagram = 65507;
 
 // A socket that keeps to messages is written in messages of no more than
-// kMessage bytes (kDatagram but on AF_UNIX) and half its send buffer.
-std::size_t message_size(int type) {
-  if (type != SOCK_SEQPACKET && type != SOCK_DGRAM) return 0;
+// half its send buffer, and no more than kMessage bytes on AF_UNIX, or
+// kDatagram bytes on any other family.
+std::size_t message_size() {
   sockaddr_storage name{};
   socklen_t length = sizeof name;
   const bool local =
@@ -83,9 +77,9 @@ Output find_output() {
   if (S_ISSOCK(st.st_mode)) {
     int type = 0;
     socklen_t size = sizeof type;
-    if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_TYPE, &type, &size) == 0)
-      if (const std::size_t message = message_size(type); message > 0)
-        return {OutputKind::kMessages, message};
+    if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+        (type == SOCK_SEQPACKET || type == SOCK_DGRAM))
+      return {OutputKind::kMessages, message_size()};
   }
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
 #ifdef O_DIRECT
@@ -97,23 +91,23 @@ Output find_output() {
           SIZE_MAX};
 }
 
+// What standard output is, found at the first write to it.
+const Output& output() {
+  static const Output found = find_output();
+  return found;
+}
+
 // The pieces of one writev(2); static, since a small stack must hold no
 // arrays of this size.
-iovec calls[IOV_MAX];
-
-// Ends the process after a write that failed with error.
-[[noreturn]] void write_failed(int error) {
-  output_failed = true;
-  sys_exit(1, "write error", error);
-}
+iovec pieces[IOV_MAX];
 
 // Writes times copies of the n bytes at p to standard output by
 // writev(2), each call as many copies as IOV_MAX allows, and no more than
-// output.call_bytes bytes: the last copy of a call, or the only one, may
+// output().call_bytes bytes: the last copy of a call, or the only one, may
 // be cut, and the next call starts where it was cut.  Resumes after short
 // writes, under the rule of Retry.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
-  const std::size_t most = output.call_bytes;
+  const std::size_t most = output().call_bytes;
   Retry retry(STDOUT_FILENO, POLLOUT);
   // The copies not yet written whole, and the bytes of the first of them
   // that are.
@@ -126,17 +120,17 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
          bytes < most;
          start = 0) {
       const std::size_t len = std::min(n - start, most - bytes);
-      calls[count++] = {const_cast<char*>(p + start), len};
+      pieces[count++] = {const_cast<char*>(p + start), len};
       bytes += len;
     }
-    const ssize_t done = writev(STDOUT_FILENO, calls, count);
+    const ssize_t done = writev(STDOUT_FILENO, pieces, count);
     if (done < 0) {
-      if (const int error = errno; !retry.again(error)) write_failed(error);
+      if (const int error = errno; !retry.again(error)) sys_write_failed(error);
       continue;
     }
     // A call that takes nothing would take nothing again; as from a device
     // with no room left, there is no other way to write.
-    if (done == 0) write_failed(ENOSPC);
+    if (done == 0) sys_write_failed(ENOSPC);
     retry.moved();
     at += static_cast<std::size_t>(done);
     left -= at / n;
@@ -186,16 +180,13 @@ std::size_t sys_read(char* buf, std::size_t size) {
 }
 
 void sys_write(const char* p, std::size_t n) {
-  if (n == 0) return;
-  if (output.kind == OutputKind::kUnknown) output = find_output();
-  write_copies(p, n, 1);
+  if (n > 0) write_copies(p, n, 1);
 }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   if (n == 0 || times == 0) return;
-  if (output.kind == OutputKind::kUnknown) output = find_output();
   // A pipe is no terminal, so what the pipe took needs no note.
-  if (output.kind == OutputKind::kPipe) times = splice_copies(p, n, times);
+  if (output().kind == OutputKind::kPipe) times = splice_copies(p, n, times);
   write_copies(p, n, times);
 }
 
@@ -220,7 +211,6 @@ bool platform_output_shares_terminal() {
 }
 
 int platform_close_output() {
-  if (output_failed) return 0;
   // goboard catches no signals, so close(2) fails with EINTR only where a
   // tracer makes it.  Linux has released the descriptor by then, and a
   // second close could only fail or close a descriptor opened since;
