@@ -96,13 +96,13 @@ int platform_close_output();
 
 // The one rule for a call on a descriptor that fails with EINTR or EAGAIN
 // (EWOULDBLOCK): it is made again, after EAGAIN once poll(2) says that
-// the descriptor is ready, since the caller made it non-blocking.  An
-// interrupted poll(2) counts as one more failure.  goboard catches no
-// signals, and a descriptor that poll(2) calls ready takes a call, so a
-// real descriptor hardly ever fails twice in a row; after kMostFailures
-// failures in a row with nothing moved between them, the call is taken
-// never to go on, which ends what a sandbox or a debugger that fails
-// every call would otherwise keep going for ever.
+// the descriptor is ready, since the caller made it non-blocking; a poll
+// that is interrupted leaves the call to be made again all the same.
+// goboard catches no signals, and a descriptor that poll(2) calls ready
+// takes a call, so a real descriptor hardly ever fails twice in a row;
+// after kMostFailures failures in a row with nothing moved between them,
+// the call is taken never to go on, which ends what a sandbox or a
+// debugger that fails every call would otherwise keep going for ever.
 class Retry {
  public:
   static constexpr int kMostFailures = 64;
@@ -111,10 +111,15 @@ class Retry {
   Retry(int fd, short events) : fd_(fd), events_(events) {}
 
   // Whether the call that failed with error is to be made again: false
-  // for any other error, once the failures in a row pass kMostFailures,
-  // and when poll(2) fails otherwise than by EINTR.  The caller then
-  // reports error, or gives up as it would for error.
+  // for any other error, when poll(2) fails otherwise than by EINTR, and
+  // once the failures in a row pass kMostFailures.  The caller then
+  // reports what failed, or gives up as it would for error: error itself,
+  // unless the poll(2) that waited failed (wait_error()).
   bool again(int error);
+
+  // The errno value of the poll(2) that the last again() made, if that
+  // poll failed, or 0.
+  [[nodiscard]] int wait_error() const { return wait_error_; }
 
   // Notes that a call moved something, which starts the count again.
   void moved() { failures_ = 0; }
@@ -123,6 +128,7 @@ class Retry {
   int fd_;
   short events_;
   int failures_ = 0;
+  int wait_error_ = 0;
 };
 
 // Splices times copies of the n bytes at p into the pipe on standard

@@ -125,8 +125,11 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
     }
     const ssize_t done = writev(STDOUT_FILENO, pieces, count);
     if (done < 0) {
-      if (const int error = errno; !retry.again(error)) sys_write_failed(error);
-      continue;
+      const int error = errno;
+      if (retry.again(error)) continue;
+      if (retry.wait_error() != 0)
+        sys_write_failed(retry.wait_error(), "write error: poll");
+      sys_write_failed(error);
     }
     // A call that takes nothing would take nothing again; as from a device
     // with no room left, there is no other way to write.
@@ -160,11 +163,15 @@ dev_t terminal_of(int fd, const struct stat& st) {
 }  // namespace
 
 bool Retry::again(int error) {
+  wait_error_ = 0;
   const bool waiting = error == EAGAIN || error == EWOULDBLOCK;
-  if ((!waiting && error != EINTR) || ++failures_ > kMostFailures) return false;
-  if (!waiting) return true;
-  pollfd ready = {fd_, events_, 0};
-  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
+  if (!waiting && error != EINTR) return false;
+  if (waiting) {
+    pollfd ready = {fd_, events_, 0};
+    if (poll(&ready, 1, -1) < 0) wait_error_ = errno;
+    if (wait_error_ != 0 && wait_error_ != EINTR) return false;
+  }
+  return ++failures_ <= kMostFailures;
 }
 
 std::size_t sys_read(char* buf, std::size_t size) {
@@ -174,6 +181,8 @@ std::size_t sys_read(char* buf, std::size_t size) {
     if (n >= 0) return static_cast<std::size_t>(n);
     const int error = errno;
     if (retry.again(error)) continue;
+    if (retry.wait_error() != 0)
+      sys_exit(1, "read error: poll", retry.wait_error());
     if (input_gone(error)) return 0;
     sys_exit(1, "read error", error);
   }

@@ -269,7 +269,7 @@ TEST(Diagnostic, FailureAfterAShortWriteStartsItsOwnLine) {
         if (goboard > 0) wait_until_asleep(goboard);
       });
   const std::string diagnostic =
-      "goboard: write error: Resource temporarily unavailable\n";
+      "goboard: write error: poll: Cannot allocate memory\n";
   EXPECT_EQ(r.status, 1);
   ASSERT_GT(r.out.size(), diagnostic.size());
   ASSERT_EQ(r.out.substr(r.out.size() - diagnostic.size()), diagnostic);

@@ -232,4 +232,37 @@ TEST(WaysOut, FailedWriteIsTheDiagnostic) {
   EXPECT_EQ(r.err, "goboard: write error: No space left on device\n");
 }
 
+// A wait for input or for room to write that fails ends the run, and the
+// diagnostic says that the wait failed, not the call it waited for.  The
+// read finds a pipe that does not block empty; the write is told to wait.
+TEST(WaysOut, FailedWait) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string failed = "inject=poll:error=ENOMEM";
+  struct Case {
+    const char* waiting_for;
+    const char* input;  // in the pipe before goboard starts
+    Wrapper wrapper;
+    const char* err;
+  } const cases[] = {
+      {"input", "", strace({"-e", "trace=poll", "-e", failed}),
+       "goboard: read error: poll: Cannot allocate memory\n"},
+      {"room", "1\n0\n",
+       strace({"-e", "trace=poll,writev", "-e", failed, "-e",
+               "inject=writev:error=EAGAIN:when=1"}),
+       "goboard: write error: poll: Cannot allocate memory\n"},
+  };
+  for (const Case& c : cases) {
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string input = c.input;
+    ASSERT_EQ(write(in[1], input.data(), input.size()),
+              static_cast<ssize_t>(input.size()));
+    Outcome r = run_program(in[0], Target::kPipe, c.wrapper);
+    close(in[1]);
+    EXPECT_TRUE(r.out == (input.empty() ? menu() : "")) << c.waiting_for;
+    EXPECT_EQ(r.status, 1) << c.waiting_for;
+    EXPECT_EQ(r.err, c.err) << c.waiting_for;
+  }
+}
+
 }  // namespace
