@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -153,11 +154,34 @@ bool input_gone(int error) {
   return error == EIO && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
 }
 
-// What a terminal is: the controlling terminal, whatever name it was
-// opened by (/dev/tty has a device number of its own), or else its device.
-dev_t terminal_of(int fd, const struct stat& st) {
+// Which terminal a descriptor is.  The controlling terminal is one
+// terminal by whatever name it was opened: /dev/tty has a device number of
+// its own.  Any other is told by its device number and the file system
+// that holds it, since each instance of devpts, as a container mounts,
+// numbers its terminals from 0; and a pseudo-terminal's master by its
+// number as well, since every open of the one ptmx device makes a new one.
+struct Terminal {
+  bool controlling;
+  dev_t file_system;
+  dev_t device;
+  int master;  // the master's number, or -1 where fd is no master
+  bool operator==(const Terminal&) const = default;
+};
+
+// Finds which terminal fd is; false if it is none.
+bool terminal_of(int fd, Terminal& terminal) {
+  struct stat st {};
+  if (isatty(fd) == 0 || fstat(fd, &st) != 0) return false;
+  int master = -1;
+#ifdef TIOCGPTN
+  if (ioctl(fd, TIOCGPTN, &master) != 0) master = -1;
+#endif
   const pid_t session = getsid(0);
-  return session >= 0 && tcgetsid(fd) == session ? ~dev_t{0} : st.st_rdev;
+  if (master < 0 && session >= 0 && tcgetsid(fd) == session)
+    terminal = {true, 0, 0, -1};
+  else
+    terminal = {false, st.st_dev, st.st_rdev, master};
+  return true;
 }
 
 }  // namespace
@@ -212,11 +236,10 @@ void platform_write_error(const char* p, std::size_t n) {
 }
 
 bool platform_output_shares_terminal() {
-  struct stat out {};
-  struct stat err {};
-  return isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0 &&
-         fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
-         terminal_of(STDOUT_FILENO, out) == terminal_of(STDERR_FILENO, err);
+  Terminal out{};
+  Terminal err{};
+  return terminal_of(STDOUT_FILENO, out) && terminal_of(STDERR_FILENO, err) &&
+         out == err;
 }
 
 int platform_close_output() {

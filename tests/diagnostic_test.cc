@@ -5,10 +5,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -131,6 +140,161 @@ TEST(Diagnostic, StartsItsOwnLineOnlyOnStandardOutputsTerminal) {
       EXPECT_EQ(r.err, diagnostic) << name;
     }
   }
+}
+
+// A pseudo-terminal: the master, and the slave, in raw mode.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+};
+
+// Opens two pseudo-terminals, each the first of a devpts instance of its
+// own, as a container mounts one, so that both slaves are /dev/pts/0 and
+// have one device number.  A child makes the instances, in a mount
+// namespace of its own, and hands the terminals over; what it cannot do is
+// said in why.
+bool open_ptys_of_two_devpts(Pty* a, Pty* b, std::string* why) {
+  int channel[2];
+  if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel) != 0)
+    throw std::runtime_error("socketpair");
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    auto say = [&](const std::string& text) {
+      send(channel[1], text.data(), text.size(), 0);
+      _exit(1);
+    };
+    auto put = [](const char* file, const std::string& text) {
+      const int fd = open(file, O_WRONLY);
+      return fd >= 0 && write(fd, text.data(), text.size()) ==
+                            static_cast<ssize_t>(text.size());
+    };
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      say(std::string("unshare: ") + strerror(errno));
+    if (!put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      say("cannot map the user namespace's ids");
+    int fds[4];
+    for (int i = 0; i < 2; ++i) {
+      char dir[] = "/tmp/goboard-devpts-XXXXXX";
+      if (mkdtemp(dir) == nullptr) say("mkdtemp");
+      const bool mounted =
+          mount("devpts", dir, "devpts", 0, "newinstance,ptmxmode=0666") == 0;
+      const std::string error = strerror(errno);
+      const int master = mounted ? open((std::string(dir) + "/ptmx").c_str(),
+                                        O_RDWR | O_NOCTTY)
+                                 : -1;
+      int unlock = 0;
+      const int slave = master >= 0 && ioctl(master, TIOCSPTLCK, &unlock) == 0
+                            ? ioctl(master, TIOCGPTPEER, O_RDWR | O_NOCTTY)
+                            : -1;
+      if (mounted) umount2(dir, MNT_DETACH);
+      rmdir(dir);
+      if (!mounted) say("mount devpts: " + error);
+      if (slave < 0) say("no terminal of a new devpts instance");
+      termios raw{};
+      cfmakeraw(&raw);
+      tcsetattr(slave, TCSANOW, &raw);
+      fds[2 * i] = master;
+      fds[2 * i + 1] = slave;
+    }
+    char byte = 0;
+    iovec data = {&byte, 1};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof fds)];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof fds);
+    std::memcpy(CMSG_DATA(header), fds, sizeof fds);
+    _exit(sendmsg(channel[1], &message, 0) == 1 ? 0 : 1);
+  }
+  close(channel[1]);
+  char text[256];
+  iovec data = {text, sizeof text};
+  alignas(cmsghdr) char space[CMSG_SPACE(4 * sizeof(int))];
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = space;
+  message.msg_controllen = sizeof space;
+  const ssize_t n = recvmsg(channel[0], &message, MSG_CMSG_CLOEXEC);
+  close(channel[0]);
+  waitpid(pid, nullptr, 0);
+  const cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (header == nullptr || header->cmsg_type != SCM_RIGHTS) {
+    *why = n > 0 ? std::string(text, static_cast<std::size_t>(n))
+                 : "the child handed over no terminals";
+    return false;
+  }
+  int fds[4];
+  std::memcpy(fds, CMSG_DATA(header), sizeof fds);
+  *a = {fds[0], fds[1]};
+  *b = {fds[2], fds[3]};
+  return true;
+}
+
+// Two terminals that share a device number are still two, and a
+// diagnostic on one needs no line of its own after a prompt on the other:
+// two pseudo-terminals' masters, which are all the one ptmx device, and
+// /dev/pts/0 of two devpts instances.  One master given twice is one
+// terminal.  What goboard wrote is read once it has ended, from the other
+// sides, while goboard's sides are kept open: a terminal that hangs up
+// drops what its reader has not read.
+TEST(Diagnostic, TwoTerminalsWithOneDeviceNumberAreTwo) {
+  if (program_prefixed()) GTEST_SKIP() << "goboard runs under a prefix";
+  enum class Ptys { kTwo, kOne, kTwoDevpts };
+  struct Case {
+    const char* name;
+    Ptys ptys;
+    bool on_masters;  // goboard writes to the masters, or to the slaves
+  } const cases[] = {
+      {"two masters", Ptys::kTwo, true},
+      {"one master", Ptys::kOne, true},
+      {"/dev/pts/0 of two devpts instances", Ptys::kTwoDevpts, false},
+  };
+  const std::string shown = menu() + dialogue::to_length();
+  std::string skipped;
+  for (const Case& c : cases) {
+    Pty a;
+    Pty b;
+    if (c.ptys != Ptys::kTwoDevpts) {
+      open_raw_terminal(&a.master, &a.slave);
+      if (c.ptys == Ptys::kTwo) open_raw_terminal(&b.master, &b.slave);
+    } else if (!open_ptys_of_two_devpts(&a, &b, &skipped)) {
+      continue;
+    }
+    auto copy = [](int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); };
+    if (c.ptys == Ptys::kOne) b = {copy(a.master), copy(a.slave)};
+    const int out = c.on_masters ? a.master : a.slave;
+    const int err = c.on_masters ? b.master : b.slave;
+    struct stat out_st {};
+    struct stat err_st {};
+    fstat(out, &out_st);
+    fstat(err, &err_st);
+    ASSERT_EQ(out_st.st_rdev, err_st.st_rdev) << c.name;
+    Outcome r = run_program_on(
+        {.in = file_with("2\n"), .out = copy(out), .err = copy(err)});
+    EXPECT_EQ(r.status, 1) << c.name;
+    const int out_reader = c.on_masters ? a.slave : a.master;
+    const int err_reader = c.on_masters ? b.slave : b.master;
+    if (c.ptys == Ptys::kOne) {
+      const std::string all = shown + "\n" + kCutShort;
+      EXPECT_EQ(read_until(out_reader, all.size(), 10000), all) << c.name;
+    } else {
+      EXPECT_EQ(read_until(out_reader, shown.size(), 10000), shown) << c.name;
+      EXPECT_EQ(read_until(err_reader, sizeof kCutShort - 1, 10000), kCutShort)
+          << c.name;
+    }
+    for (int fd : {a.master, a.slave, b.master, b.slave}) close(fd);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "two devpts instances: " << skipped;
 }
 
 // Each diagnostic goes to standard error in one write, the newline that
