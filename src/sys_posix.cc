@@ -147,11 +147,15 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
 // rather than a broken one: there is no standard input at all, or it is a
 // terminal that has hung up, which shells take for the end of the input.
 // A read that was waiting on the terminal then fails with EIO, where a
-// later one would find the end of the input, and poll(2) says POLLHUP.
+// later one would find the end of the input, poll(2) says POLLHUP, and
+// the terminal, once it is hung up, answers every question put to it,
+// isatty()'s too, with EIO.  A pipe whose writer has gone says POLLHUP as
+// well, but is no terminal.
 bool input_gone(int error) {
   if (error == EBADF) return fcntl(STDIN_FILENO, F_GETFL) < 0;
   pollfd p = {STDIN_FILENO, POLLIN, 0};
-  return error == EIO && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+  return error == EIO && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0 &&
+         (isatty(STDIN_FILENO) != 0 || errno == EIO);
 }
 
 // Which terminal a descriptor is.  The controlling terminal is one
