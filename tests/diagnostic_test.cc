@@ -11,12 +11,14 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -342,6 +344,32 @@ TEST(Diagnostic, IsOneWrite) {
   }
 }
 
+// A diagnostic that standard error takes in part is resumed where it was
+// cut, until it is all written.  strace makes the first writes take
+// nothing while they say that they took part of the line, so only the
+// rest of the line reaches standard error.
+TEST(Diagnostic, IsResumedAfterAShortWrite) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    int cuts;         // the first writes, cut
+    long long taken;  // by each of them
+  } const cases[] = {
+      {1, 9},  // "goboard: "
+      {3, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string inject =
+        "inject=write:retval=" + std::to_string(c.taken) + ":when=1.." +
+        std::to_string(c.cuts);
+    Outcome r = run_program("0\n", Target::kDevFull,
+                            strace({"-e", "trace=write", "-e", inject}));
+    EXPECT_EQ(r.status, 1) << inject;
+    EXPECT_EQ(r.err, std::string(kFullDisk).substr(
+                         static_cast<std::size_t>(c.cuts * c.taken)))
+        << inject;
+  }
+}
+
 // Runs goboard in a session of its own whose controlling terminal is the
 // terminal slave names, with standard input on the file in, and one of
 // standard output and standard error opened as /dev/tty and the other on
@@ -405,45 +433,112 @@ TEST(Diagnostic, DevTtyAndItsTerminalShareTheOpenLine) {
   }
 }
 
+// Waits until process pid is in poll(2), or ppoll(2) where the machine
+// has no poll, as /proc shows it; false if it is not within 20 s.
+bool wait_until_polling(int pid) {
+  for (int waited = 0; waited < 20000; ++waited) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (call >> number) {
+#ifdef SYS_poll
+      if (number == SYS_poll) return true;
+#endif
+#ifdef SYS_ppoll
+      if (number == SYS_ppoll) return true;
+#endif
+#ifdef SYS_ppoll_time64
+      if (number == SYS_ppoll_time64) return true;
+#endif
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
 // A write to a terminal that standard error shares, cut short, and then a
-// failure: the diagnostic starts a line of its own.  The terminal is
-// non-blocking and not read until goboard has failed, so the large write
-// of the board's rows is cut where the terminal is full; the poll(2) that
-// would wait for room fails.  Where the cut falls depends on how fast the
-// terminal moves bytes along, so each place is judged: inside a row, one
-// newline ends the row before the diagnostic, and after a row's own
+// failure: the diagnostic starts a line of its own, unless the cut fell
+// right after a newline.  The failure is a poll(2), waiting for room
+// after the write that resumed the cut one, that fails.
+//
+// Where the terminal is full, the cut falls where the terminal filled up:
+// the terminal is non-blocking and not read until goboard has failed, so
+// the large write of the board's rows is cut there.  That place depends on
+// how fast the terminal moves bytes along, so it is judged: inside a row,
+// one newline ends the row before the diagnostic, and after a row's own
 // newline, none does.
+//
+// Then each place in turn: strace makes the first write, the menu's, take
+// nothing while it says that it took the menu's first bytes up to the
+// place, and the terminal's output is stopped, so that the write that
+// resumes it waits.  The terminal shows no byte of the menu, and the
+// diagnostic starts its own line as though it did.  The output goes on
+// once goboard waits to write the diagnostic.
 TEST(Diagnostic, FailureAfterAShortWriteStartsItsOwnLine) {
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  int master;
-  int slave;
-  open_raw_terminal(&master, &slave);
-  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
-  const int err = dup(slave);
-  Outcome r = run_program_on(
-      {.in = file_with("2\n100 3000\n0\n"),
-       .out = slave,
-       .err = err,
-       .out_peer = master},
-      strace({"-e", "trace=poll", "-e", "inject=poll:error=ENOMEM:when=1"}),
-      1 << 16, [](int pid) {
-        // goboard sleeps while its diagnostic waits for room, unless the
-        // terminal has made room already and goboard has ended.
-        const int goboard = goboard_below(pid);
-        if (goboard > 0) wait_until_asleep(goboard);
-      });
   const std::string diagnostic =
       "goboard: write error: poll: Cannot allocate memory\n";
-  EXPECT_EQ(r.status, 1);
-  ASSERT_GT(r.out.size(), diagnostic.size());
-  ASSERT_EQ(r.out.substr(r.out.size() - diagnostic.size()), diagnostic);
-  std::string shown = r.out.substr(0, r.out.size() - diagnostic.size());
-  ASSERT_EQ(shown.back(), '\n') << "the diagnostic shares the row's line";
-  const std::string whole = menu() + dialogue::board(100, 3000);
-  if (!whole.starts_with(shown)) {
-    shown.pop_back();
-    ASSERT_TRUE(whole.starts_with(shown)) << "bytes lost before the cut";
-    EXPECT_NE(shown.back(), '\n') << "an empty line after a whole row";
+  const std::string failed_wait = "inject=poll:error=ENOMEM:when=1";
+  {
+    int master;
+    int slave;
+    open_raw_terminal(&master, &slave);
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    const int err = dup(slave);
+    Outcome r = run_program_on({.in = file_with("2\n100 3000\n0\n"),
+                                .out = slave,
+                                .err = err,
+                                .out_peer = master},
+                               strace({"-e", "trace=poll", "-e", failed_wait}),
+                               1 << 16, [](int pid) {
+                                 // goboard sleeps while its diagnostic waits
+                                 // for room, unless the terminal has made room
+                                 // already and goboard has ended.
+                                 const int goboard = goboard_below(pid);
+                                 if (goboard > 0) wait_until_asleep(goboard);
+                               });
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GT(r.out.size(), diagnostic.size());
+    ASSERT_EQ(r.out.substr(r.out.size() - diagnostic.size()), diagnostic);
+    std::string shown = r.out.substr(0, r.out.size() - diagnostic.size());
+    ASSERT_EQ(shown.back(), '\n') << "the diagnostic shares the row's line";
+    const std::string whole = menu() + dialogue::board(100, 3000);
+    if (!whole.starts_with(shown)) {
+      shown.pop_back();
+      ASSERT_TRUE(whole.starts_with(shown)) << "bytes lost before the cut";
+      EXPECT_NE(shown.back(), '\n') << "an empty line after a whole row";
+    }
+  }
+  const std::string M = menu();
+  struct Case {
+    const char* name;
+    std::size_t cut;  // the bytes of the menu that the first write took
+    bool own_line;
+  } const cases[] = {
+      {"right before a newline", M.find('\n'), true},
+      {"right after an empty line", M.find("\n\n") + 2, false},
+      {"inside a character", M.find(to_gbk("菜单")) + 1, true},
+  };
+  for (const Case& c : cases) {
+    int master;
+    int slave;
+    open_raw_terminal(&master, &slave);
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    Outcome r = run_program_on(
+        {.in = file_with("0\n"),
+         .out = dup(slave),
+         .err = dup(slave),
+         .out_peer = master},
+        strace({"-e", "trace=writev,poll", "-e",
+                "inject=writev:retval=" + std::to_string(c.cut) + ":when=1",
+                "-e", failed_wait}),
+        1 << 16, [&](int pid) {
+          EXPECT_TRUE(wait_until_polling(goboard_below(pid))) << c.name;
+          tcflow(slave, TCOON);
+          close(slave);  // the terminal ends when goboard's copies do
+        });
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, (c.own_line ? "\n" : "") + diagnostic) << c.name;
   }
 }
 
