@@ -21,7 +21,7 @@
 namespace {
 
 // What standard output is, as far as the way to write to it goes.
-enum class OutputKind { kPipe, kFile, kMessages, kOther };
+enum class OutputKind { kUnknown, kPipe, kFile, kMessages, kOther };
 
 struct Output {
   OutputKind kind;
@@ -92,9 +92,14 @@ Output find_output() {
           SIZE_MAX};
 }
 
-// What standard output is, found at the first write to it.
+// What standard output is, found at the first write to it.  The static
+// starts as a constant: one that a call made at its first use would need
+// a guard from the C++ runtime, which the program would then load, and a
+// run that quits at once took 1.75 million instructions instead of 0.15
+// million (bench/callgrind).
 const Output& output() {
-  static const Output found = find_output();
+  static Output found = {OutputKind::kUnknown, SIZE_MAX};
+  if (found.kind == OutputKind::kUnknown) found = find_output();
   return found;
 }
 
