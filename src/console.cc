@@ -12,20 +12,20 @@ namespace {
 constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
 
 // buf[0, len) are the bytes put that have not been written yet.
-struct Output {
+struct OutputBuffer {
   char buf[kOutputBufferSize];
   std::size_t len;
 };
 
-struct Input {
+struct InputBuffer {
   char buf[kInputBufferSize];
   std::size_t pos;
   std::size_t end;
   bool ended;  // read(2) has said so; it is not asked again
 };
 
-Output out;
-Input in;
+OutputBuffer out;
+InputBuffer in;
 
 // p holds one copy of a unit of n bytes.  Copies it after itself until
 // the first total bytes at p are whole copies, doubling them each time.
@@ -170,14 +170,9 @@ Read read_int(std::int32_t& value) {
   return Read::kNumber;
 }
 
-void quit(int status) {
+void quit(int status, const char* message) {
   out_flush();
-  sys_exit(status);
-}
-
-void fail(const char* message) {
-  out_flush();
-  sys_exit(1, message);
+  sys_exit(status, message);
 }
 
 void console_restart() {

@@ -43,6 +43,9 @@ void put_int(std::int32_t value);
 // Writes count copies of unit.
 void put_repeated(std::string_view unit, std::uint64_t count);
 
+// Writes out what the buffer holds.
+void out_flush();
+
 // Writes count copies of a unit of n bytes, which fill(p) writes at p
 // without calling into the console.  The unit is built once, in the
 // buffer, and copied there by doubling; a buffer of whole copies goes out
@@ -63,13 +66,13 @@ enum class Read {
 // value is stored only when the result is Read::kNumber.
 [[nodiscard]] Read read_int(std::int32_t& value);
 
-// Writes out the buffer and ends the process with status, or with status 1
-// if the output cannot be written.
-[[noreturn]] void quit(int status);
+// Writes out the buffer and ends the process with status, after the line
+// "goboard: message" on standard error if message is given, or with
+// status 1 and a line that says why if the output cannot be written.
+[[noreturn]] void quit(int status, const char* message = nullptr);
 
-// Writes out the buffer and closes standard output, then writes
-// "goboard: message" on standard error and ends the process with status 1.
-[[noreturn]] void fail(const char* message);
+// Ends a run that cannot go on: quit(1, message).
+[[noreturn]] inline void fail(const char* message) { quit(1, message); }
 
 // -----------------------------------------------------------------------------
 // Implementation details follow; nothing below is for the program's use.

@@ -6,14 +6,16 @@
 // which is the same everywhere.
 //
 // What holds for every platform:
-// - A service either succeeds or ends the process by sys_exit(), so that
-//   callers never see an error.
+// - A service either succeeds or ends the process, by sys_exit() or
+//   sys_write_failed(), so that callers never see an error.
 // - Bytes reach standard output in the order in which they were given,
 //   and none is lost: a write that cannot be finished ends the process
 //   with status 1.
-// - After every write that took bytes, the platform has noted the last
-//   byte taken (note_output_end()), so that a diagnostic knows whether
-//   standard output left a line open.
+// - After every write that took bytes and may have shown them on a
+//   terminal, the platform has noted the last byte taken
+//   (note_output_end()), so that a diagnostic knows whether standard
+//   output left a line open.  What goes into a pipe, which is no terminal,
+//   needs no note.
 
 #ifndef GOBOARD_SYS_H_
 #define GOBOARD_SYS_H_
@@ -40,16 +42,22 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times);
 // The end of the process, in diagnostic.cc.
 // -----------------------------------------------------------------------------
 
-// The one way that the process ends.  Closes standard output, unless a
-// write to it has failed already, then writes the line "goboard: what",
-// with the text of errno value error after it unless that is 0, to
-// standard error if what is given, and ends the process with status.  A
-// close that reports a lost write ends it with status 1 and "goboard:
-// write error: ..." instead.  Where standard output left a line open on
-// the terminal that standard error shows too, the diagnostic starts with
-// a newline that ends it.
+// The end of the process.  Closes standard output, then writes the line
+// "goboard: what", with the text of errno value error after it unless
+// that is 0, to standard error if what is given, and ends the process
+// with status.  A close that reports a lost write ends it with status 1
+// and "goboard: write error: ..." instead.  Where standard output left a
+// line open on the terminal that standard error shows too, the diagnostic
+// starts with a newline that ends it.
 [[noreturn]] void sys_exit(int status, const char* what = nullptr,
                            int error = 0);
+
+// The end of the process after a write to standard output that failed
+// with errno value error: as sys_exit(1, what, error), but standard output
+// is not closed.  The write has said what is wrong with the output, and a
+// close that failed too would say otherwise.  what is "write error", or
+// names the call that failed while the write waited too.
+[[noreturn]] void sys_write_failed(int error, const char* what = "write error");
 
 // Notes that the last byte that standard output took was last.
 void note_output_end(char last);
@@ -67,8 +75,7 @@ void platform_write_error(const char* p, std::size_t n);
 bool platform_output_shares_terminal();
 
 // Closes standard output, and returns 0, or the errno value of a close
-// that reports a lost write.  After a failed write it closes nothing and
-// returns 0: the write has said what is wrong with the output.
+// that reports a lost write.
 int platform_close_output();
 
 // -----------------------------------------------------------------------------
@@ -89,13 +96,13 @@ int platform_close_output();
 
 // The one rule for a call on a descriptor that fails with EINTR or EAGAIN
 // (EWOULDBLOCK): it is made again, after EAGAIN once poll(2) says that
-// the descriptor is ready, since the caller made it non-blocking.  An
-// interrupted poll(2) counts as one more failure.  goboard catches no
-// signals, and a descriptor that poll(2) calls ready takes a call, so a
-// real descriptor hardly ever fails twice in a row; after kMostFailures
-// failures in a row with nothing moved between them, the call is taken
-// never to go on, which ends what a sandbox or a debugger that fails
-// every call would otherwise keep going for ever.
+// the descriptor is ready, since the caller made it non-blocking; a poll
+// that is interrupted leaves the call to be made again all the same.
+// goboard catches no signals, and a descriptor that poll(2) calls ready
+// takes a call, so a real descriptor hardly ever fails twice in a row;
+// after kMostFailures failures in a row with nothing moved between them,
+// the call is taken never to go on, which ends what a sandbox or a
+// debugger that fails every call would otherwise keep going for ever.
 class Retry {
  public:
   static constexpr int kMostFailures = 64;
@@ -104,10 +111,15 @@ class Retry {
   Retry(int fd, short events) : fd_(fd), events_(events) {}
 
   // Whether the call that failed with error is to be made again: false
-  // for any other error, once the failures in a row pass kMostFailures,
-  // and when poll(2) fails otherwise than by EINTR.  The caller then
-  // reports error, or gives up as it would for error.
+  // for any other error, when poll(2) fails otherwise than by EINTR, and
+  // once the failures in a row pass kMostFailures.  The caller then
+  // reports what failed, or gives up as it would for error: error itself,
+  // unless the poll(2) that waited failed (wait_error()).
   bool again(int error);
+
+  // The errno value of the poll(2) that the last again() made, if that
+  // poll failed, or 0.
+  [[nodiscard]] int wait_error() const { return wait_error_; }
 
   // Notes that a call moved something, which starts the count again.
   void moved() { failures_ = 0; }
@@ -116,6 +128,7 @@ class Retry {
   int fd_;
   short events_;
   int failures_ = 0;
+  int wait_error_ = 0;
 };
 
 // Splices times copies of the n bytes at p into the pipe on standard

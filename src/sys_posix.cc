@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -28,12 +29,6 @@ struct Output {
   std::size_t call_bytes;
 };
 
-Output output = {OutputKind::kUnknown, SIZE_MAX};
-
-// Whether a write to standard output has failed, after which nothing more
-// is written and standard output is not closed.
-bool output_failed = false;
-
 // Into a regular file, calls of about 1 MiB measured fastest on the mean;
 // calls of 2 MiB and more took twice as long in some runs, half of them at
 // 4 MiB, which their median hid (bench/sweep).
@@ -54,9 +49,9 @@ constexpr std::size_t kMessage = std::size_t{1} << 20;
 constexpr std::size_t kDatagram = 65507;
 
 // A socket that keeps to messages is written in messages of no more than
-// kMessage bytes (kDatagram but on AF_UNIX) and half its send buffer.
-std::size_t message_size(int type) {
-  if (type != SOCK_SEQPACKET && type != SOCK_DGRAM) return 0;
+// half its send buffer, and no more than kMessage bytes on AF_UNIX, or
+// kDatagram bytes on any other family.
+std::size_t message_size() {
   sockaddr_storage name{};
   socklen_t length = sizeof name;
   const bool local =
@@ -83,9 +78,9 @@ Output find_output() {
   if (S_ISSOCK(st.st_mode)) {
     int type = 0;
     socklen_t size = sizeof type;
-    if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_TYPE, &type, &size) == 0)
-      if (const std::size_t message = message_size(type); message > 0)
-        return {OutputKind::kMessages, message};
+    if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+        (type == SOCK_SEQPACKET || type == SOCK_DGRAM))
+      return {OutputKind::kMessages, message_size()};
   }
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
 #ifdef O_DIRECT
@@ -97,23 +92,28 @@ Output find_output() {
           SIZE_MAX};
 }
 
+// What standard output is, found at the first write to it.  The static
+// starts as a constant: one that a call made at its first use would need
+// a guard from the C++ runtime, which the program would then load, and a
+// run that quits at once took 1.75 million instructions instead of 0.15
+// million (bench/callgrind).
+const Output& output() {
+  static Output found = {OutputKind::kUnknown, SIZE_MAX};
+  if (found.kind == OutputKind::kUnknown) found = find_output();
+  return found;
+}
+
 // The pieces of one writev(2); static, since a small stack must hold no
 // arrays of this size.
-iovec calls[IOV_MAX];
-
-// Ends the process after a write that failed with error.
-[[noreturn]] void write_failed(int error) {
-  output_failed = true;
-  sys_exit(1, "write error", error);
-}
+iovec pieces[IOV_MAX];
 
 // Writes times copies of the n bytes at p to standard output by
 // writev(2), each call as many copies as IOV_MAX allows, and no more than
-// output.call_bytes bytes: the last copy of a call, or the only one, may
+// output().call_bytes bytes: the last copy of a call, or the only one, may
 // be cut, and the next call starts where it was cut.  Resumes after short
 // writes, under the rule of Retry.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
-  const std::size_t most = output.call_bytes;
+  const std::size_t most = output().call_bytes;
   Retry retry(STDOUT_FILENO, POLLOUT);
   // The copies not yet written whole, and the bytes of the first of them
   // that are.
@@ -126,17 +126,20 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
          bytes < most;
          start = 0) {
       const std::size_t len = std::min(n - start, most - bytes);
-      calls[count++] = {const_cast<char*>(p + start), len};
+      pieces[count++] = {const_cast<char*>(p + start), len};
       bytes += len;
     }
-    const ssize_t done = writev(STDOUT_FILENO, calls, count);
+    const ssize_t done = writev(STDOUT_FILENO, pieces, count);
     if (done < 0) {
-      if (const int error = errno; !retry.again(error)) write_failed(error);
-      continue;
+      const int error = errno;
+      if (retry.again(error)) continue;
+      if (retry.wait_error() != 0)
+        sys_write_failed(retry.wait_error(), "write error: poll");
+      sys_write_failed(error);
     }
     // A call that takes nothing would take nothing again; as from a device
     // with no room left, there is no other way to write.
-    if (done == 0) write_failed(ENOSPC);
+    if (done == 0) sys_write_failed(ENOSPC);
     retry.moved();
     at += static_cast<std::size_t>(done);
     left -= at / n;
@@ -149,28 +152,59 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
 // rather than a broken one: there is no standard input at all, or it is a
 // terminal that has hung up, which shells take for the end of the input.
 // A read that was waiting on the terminal then fails with EIO, where a
-// later one would find the end of the input, and poll(2) says POLLHUP.
+// later one would find the end of the input, poll(2) says POLLHUP, and
+// the terminal, once it is hung up, answers every question put to it,
+// isatty()'s too, with EIO.  A pipe whose writer has gone says POLLHUP as
+// well, but is no terminal.
 bool input_gone(int error) {
   if (error == EBADF) return fcntl(STDIN_FILENO, F_GETFL) < 0;
   pollfd p = {STDIN_FILENO, POLLIN, 0};
-  return error == EIO && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+  return error == EIO && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0 &&
+         (isatty(STDIN_FILENO) != 0 || errno == EIO);
 }
 
-// What a terminal is: the controlling terminal, whatever name it was
-// opened by (/dev/tty has a device number of its own), or else its device.
-dev_t terminal_of(int fd, const struct stat& st) {
+// Which terminal a descriptor is.  The controlling terminal is one
+// terminal by whatever name it was opened: /dev/tty has a device number of
+// its own.  Any other is told by its device number and the file system
+// that holds it, since each instance of devpts, as a container mounts,
+// numbers its terminals from 0; and a pseudo-terminal's master by its
+// number as well, since every open of the one ptmx device makes a new one.
+struct Terminal {
+  bool controlling;
+  dev_t file_system;
+  dev_t device;
+  int master;  // the master's number, or -1 where fd is no master
+  bool operator==(const Terminal&) const = default;
+};
+
+// Finds which terminal fd is; false if it is none.
+bool terminal_of(int fd, Terminal& terminal) {
+  struct stat st {};
+  if (isatty(fd) == 0 || fstat(fd, &st) != 0) return false;
+  int master = -1;
+#ifdef TIOCGPTN
+  if (ioctl(fd, TIOCGPTN, &master) != 0) master = -1;
+#endif
   const pid_t session = getsid(0);
-  return session >= 0 && tcgetsid(fd) == session ? ~dev_t{0} : st.st_rdev;
+  if (master < 0 && session >= 0 && tcgetsid(fd) == session)
+    terminal = {true, 0, 0, -1};
+  else
+    terminal = {false, st.st_dev, st.st_rdev, master};
+  return true;
 }
 
 }  // namespace
 
 bool Retry::again(int error) {
+  wait_error_ = 0;
   const bool waiting = error == EAGAIN || error == EWOULDBLOCK;
-  if ((!waiting && error != EINTR) || ++failures_ > kMostFailures) return false;
-  if (!waiting) return true;
-  pollfd ready = {fd_, events_, 0};
-  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
+  if (!waiting && error != EINTR) return false;
+  if (waiting) {
+    pollfd ready = {fd_, events_, 0};
+    if (poll(&ready, 1, -1) < 0) wait_error_ = errno;
+    if (wait_error_ != 0 && wait_error_ != EINTR) return false;
+  }
+  return ++failures_ <= kMostFailures;
 }
 
 std::size_t sys_read(char* buf, std::size_t size) {
@@ -180,22 +214,21 @@ std::size_t sys_read(char* buf, std::size_t size) {
     if (n >= 0) return static_cast<std::size_t>(n);
     const int error = errno;
     if (retry.again(error)) continue;
+    if (retry.wait_error() != 0)
+      sys_exit(1, "read error: poll", retry.wait_error());
     if (input_gone(error)) return 0;
     sys_exit(1, "read error", error);
   }
 }
 
 void sys_write(const char* p, std::size_t n) {
-  if (n == 0) return;
-  if (output.kind == OutputKind::kUnknown) output = find_output();
-  write_copies(p, n, 1);
+  if (n > 0) write_copies(p, n, 1);
 }
 
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times) {
   if (n == 0 || times == 0) return;
-  if (output.kind == OutputKind::kUnknown) output = find_output();
   // A pipe is no terminal, so what the pipe took needs no note.
-  if (output.kind == OutputKind::kPipe) times = splice_copies(p, n, times);
+  if (output().kind == OutputKind::kPipe) times = splice_copies(p, n, times);
   write_copies(p, n, times);
 }
 
@@ -212,15 +245,13 @@ void platform_write_error(const char* p, std::size_t n) {
 }
 
 bool platform_output_shares_terminal() {
-  struct stat out {};
-  struct stat err {};
-  return isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0 &&
-         fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
-         terminal_of(STDOUT_FILENO, out) == terminal_of(STDERR_FILENO, err);
+  Terminal out{};
+  Terminal err{};
+  return terminal_of(STDOUT_FILENO, out) && terminal_of(STDERR_FILENO, err) &&
+         out == err;
 }
 
 int platform_close_output() {
-  if (output_failed) return 0;
   // goboard catches no signals, so close(2) fails with EINTR only where a
   // tracer makes it.  Linux has released the descriptor by then, and a
   // second close could only fail or close a descriptor opened since;

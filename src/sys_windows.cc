@@ -2,12 +2,14 @@
 // WriteFile(), beneath the C runtime, so that goboard writes the same bytes
 // as everywhere else: a newline is LF alone, which the console shows as a
 // new line all the same.  Standard input is read through the C runtime's
-// descriptors in text mode, its convention on Windows: Ctrl-Z ends the
-// input, at the console as Ctrl-D does on a Unix terminal, and in a pipe
-// or a file too, and the C runtime gives each CR LF pair as a lone LF, so
-// that goboard never sees the CR of a CR LF line; a CR that no LF follows
-// is passed as it is, and is white space to goboard.  Standard error
-// stays in text mode too, where a line ends in CR LF.
+// descriptors in text mode, its convention on Windows, where a Ctrl-Z
+// byte ends the input: under Wine it did so in a file, which
+// tests/windows/compare_under_wine.sh tries, and in a pipe, tried by hand;
+// at a console, where Ctrl-Z and Enter are meant to do what Ctrl-D does at
+// a Unix terminal, it has not been tried.  The C runtime gives each CR LF
+// pair as a lone LF, so that goboard never sees the CR of a CR LF line; a
+// CR that no LF follows is passed as it is, and is white space to goboard.
+// Standard error stays in text mode too, where a line ends in CR LF.
 
 #define NOMINMAX
 #include <fcntl.h>
@@ -22,16 +24,6 @@
 #include "sys.h"
 
 namespace {
-
-// Whether a write to standard output has failed, after which nothing more
-// is written and standard output is not closed.
-bool output_failed = false;
-
-// Ends the process after a write that failed with the errno value error.
-[[noreturn]] void write_failed(int error) {
-  output_failed = true;
-  sys_exit(1, "write error", error);
-}
 
 // The system's handle of C runtime descriptor fd, or nullptr if there is
 // none.
@@ -94,14 +86,14 @@ std::size_t sys_read(char* buf, std::size_t size) {
 void sys_write(const char* p, std::size_t n) {
   if (n == 0) return;
   HANDLE out = handle_of(1);
-  if (out == nullptr) write_failed(EBADF);
+  if (out == nullptr) sys_write_failed(EBADF);
   for (std::size_t left = n; left > 0;) {
     DWORD done = 0;
     const auto call = static_cast<DWORD>(std::min<std::size_t>(left, 1 << 30));
     if (WriteFile(out, p, call, &done, nullptr) == 0)
-      write_failed(write_errno(GetLastError()));
+      sys_write_failed(write_errno(GetLastError()));
     // A write that takes nothing would take nothing again, as on POSIX.
-    if (done == 0) write_failed(ENOSPC);
+    if (done == 0) sys_write_failed(ENOSPC);
     p += done;
     left -= done;
     note_output_end(p[-1]);
@@ -132,7 +124,4 @@ bool platform_output_shares_terminal() {
          GetConsoleMode(err, &mode) != 0;
 }
 
-int platform_close_output() {
-  if (output_failed) return 0;
-  return _close(1) != 0 ? errno : 0;
-}
+int platform_close_output() { return _close(1) != 0 ? errno : 0; }

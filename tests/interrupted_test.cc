@@ -106,25 +106,43 @@ TEST(Interrupted, FailuresApartNeverAddUp) {
 }
 
 // A poll(2) that is interrupted every time, while goboard waits on a
-// non-blocking standard input that stays empty, gives up after a bounded
-// number of tries, in a few milliseconds of processor time, instead of
-// spinning until it is killed 20 s later.
+// non-blocking standard input that stays empty, or for room to write,
+// gives up after a bounded number of tries, in a few milliseconds of
+// processor time, instead of spinning until it is killed 20 s later; and
+// the diagnostic says that the wait failed, not the call it waited for.
 TEST(Interrupted, TimedPollInterruptedForEverGivesUp) {
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  int in[2];
-  int out[2];
-  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
-  Outcome r = run_program_on(
-      {.in = in[0], .out = out[1], .out_peer = out[0]},
-      killed_after(
-          strace({"-e", "trace=poll", "-e", "inject=poll:error=EINTR"}), 20));
-  close(in[1]);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "goboard: read error: Resource temporarily unavailable\n");
-  EXPECT_LT(r.cpu_seconds, 1.0);
+  const std::string interrupted = "inject=poll:error=EINTR";
+  struct Case {
+    const char* waiting_for;
+    const char* input;  // in the pipe before goboard starts
+    Wrapper wrapper;
+    const char* err;
+  } const cases[] = {
+      {"input", "", strace({"-e", "trace=poll", "-e", interrupted}),
+       "goboard: read error: poll: Interrupted system call\n"},
+      {"room", "1\n0\n",
+       strace({"-e", "trace=poll,writev", "-e", interrupted, "-e",
+               "inject=writev:error=EAGAIN"}),
+       "goboard: write error: poll: Interrupted system call\n"},
+  };
+  for (const Case& c : cases) {
+    int in[2];
+    int out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
+    const std::string input = c.input;
+    ASSERT_EQ(write(in[1], input.data(), input.size()),
+              static_cast<ssize_t>(input.size()));
+    Outcome r = run_program_on({.in = in[0], .out = out[1], .out_peer = out[0]},
+                               killed_after(c.wrapper, 20));
+    close(in[1]);
+    EXPECT_EQ(r.signal, 0) << c.waiting_for;
+    EXPECT_EQ(r.status, 1) << c.waiting_for;
+    EXPECT_EQ(r.err, c.err) << c.waiting_for;
+    EXPECT_LT(r.cpu_seconds, 1.0) << c.waiting_for;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "../src/console.h"
 #include "../src/console_testing.h"
 #include "../src/sys.h"
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -226,6 +227,66 @@ TEST(WaysOut, FailedWriteIsTheDiagnostic) {
                                   "inject=close:error=EIO"}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kFullDisk);
+}
+
+// A wait for input or for room to write that fails ends the run, and the
+// diagnostic says that the wait failed, not the call it waited for.  The
+// read finds a pipe that does not block empty; the write is told to wait.
+TEST(WaysOut, FailedWait) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string failed = "inject=poll:error=ENOMEM";
+  struct Case {
+    const char* waiting_for;
+    const char* input;  // in the pipe before goboard starts
+    Wrapper wrapper;
+    const char* err;
+  } const cases[] = {
+      {"input", "", strace({"-e", "trace=poll", "-e", failed}),
+       "goboard: read error: poll: Cannot allocate memory\n"},
+      {"room", "1\n0\n",
+       strace({"-e", "trace=poll,writev", "-e", failed, "-e",
+               "inject=writev:error=EAGAIN:when=1"}),
+       "goboard: write error: poll: Cannot allocate memory\n"},
+  };
+  for (const Case& c : cases) {
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string input = c.input;
+    ASSERT_EQ(write(in[1], input.data(), input.size()),
+              static_cast<ssize_t>(input.size()));
+    Outcome r = run_program(in[0], Target::kPipe, c.wrapper);
+    close(in[1]);
+    EXPECT_TRUE(r.out == (input.empty() ? menu() : "")) << c.waiting_for;
+    EXPECT_EQ(r.status, 1) << c.waiting_for;
+    EXPECT_EQ(r.err, c.err) << c.waiting_for;
+  }
+}
+
+// EIO from a read of a pipe whose writer has gone is a read error, though
+// poll(2) says POLLHUP there as on a terminal that hung up: only a
+// terminal hangs up.  strace finds standard input by its path, so the
+// pipe is a named one.
+TEST(WaysOut, ReadErrorOnAPipeWhoseWriterHasGone) {
+  if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  char dir[] = "/tmp/goboard-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/in";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int writer = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "1\n0\n", 4), 4);
+  close(writer);
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  Outcome r = run_program(in, Target::kPipe,
+                          strace({"-P", path, "-e", "trace=read", "-e",
+                                  "inject=read:error=EIO:when=1"}));
+  unlink(path.c_str());
+  rmdir(dir);
+  EXPECT_EQ(r.out, menu());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "goboard: read error: Input/output error\n");
 }
 
 }  // namespace
