@@ -53,8 +53,16 @@ constexpr std::size_t kMessage = std::size_t{1} << 20;
 // bytes less its IP and UDP headers.  Larger, it fails with EMSGSIZE.
 constexpr std::size_t kDatagram = 65507;
 
+// The least message that a refused one is made again as (write_copies()):
+// what a UDP datagram carries whole over the smallest link that IPv4
+// allows, 68 bytes less 20 of IP header and 8 of UDP.  Every other
+// socket that keeps to messages takes more: AF_UNIX over 4 KB whatever
+// its send buffer, UDP over IPv6 1232 bytes.
+constexpr std::size_t kLeastMessage = 40;
+
 // A socket that keeps to messages is written in messages of no more than
-// kMessage bytes (kDatagram but on AF_UNIX) and half its send buffer.
+// kMessage bytes, or kDatagram but on AF_UNIX; what its send buffer or its
+// path takes, the socket says by refusing a message (write_copies()).
 std::size_t message_size(int type) {
   if (type != SOCK_SEQPACKET && type != SOCK_DGRAM) return 0;
   sockaddr_storage name{};
@@ -63,13 +71,7 @@ std::size_t message_size(int type) {
       getsockname(STDOUT_FILENO, reinterpret_cast<sockaddr*>(&name), &length) ==
           0 &&
       name.ss_family == AF_UNIX;
-  const std::size_t most = local ? kMessage : kDatagram;
-  int buffer = 0;
-  socklen_t size = sizeof buffer;
-  if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0 ||
-      buffer < 2)
-    return most;
-  return std::min(most, static_cast<std::size_t>(buffer) / 2);
+  return local ? kMessage : kDatagram;
 }
 
 // What standard output is, and the most that a call to it carries.  A pipe
@@ -112,16 +114,24 @@ iovec calls[IOV_MAX];
 // output.call_bytes bytes: the last copy of a call, or the only one, may
 // be cut, and the next call starts where it was cut.  Resumes after short
 // writes, under the rule of Retry.
+//
+// A call refused as too large (EMSGSIZE) or for want of kernel memory
+// (ENOBUFS), which a socket that keeps to messages does to a message
+// larger than its send buffer or its path takes, or one too large for the
+// memory to be had, took nothing: the same bytes go again in a call of
+// half its size, and so do all later calls, down to kLeastMessage.  A call
+// that small is refused for real, and goes by the rule of Retry.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
-  const std::size_t most = output.call_bytes;
   Retry retry(STDOUT_FILENO, POLLOUT);
   // The copies not yet written whole, and the bytes of the first of them
   // that are.
   std::uint64_t left = times;
   std::size_t at = 0;
   while (left > 0) {
+    const std::size_t most = output.call_bytes;
     int count = 0;
-    for (std::size_t start = at, bytes = 0;
+    std::size_t bytes = 0;
+    for (std::size_t start = at;
          count < IOV_MAX && static_cast<std::uint64_t>(count) < left &&
          bytes < most;
          start = 0) {
@@ -131,7 +141,11 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
     }
     const ssize_t done = writev(STDOUT_FILENO, calls, count);
     if (done < 0) {
-      if (const int error = errno; !retry.again(error)) write_failed(error);
+      const int error = errno;
+      if ((error == EMSGSIZE || error == ENOBUFS) && bytes > kLeastMessage)
+        output.call_bytes = std::max(bytes / 2, kLeastMessage);
+      else if (!retry.again(error))
+        write_failed(error);
       continue;
     }
     // A call that takes nothing would take nothing again; as from a device
@@ -167,7 +181,15 @@ dev_t terminal_of(int fd, const struct stat& st) {
 
 bool Retry::again(int error) {
   const bool waiting = error == EAGAIN || error == EWOULDBLOCK;
-  if ((!waiting && error != EINTR) || ++failures_ > kMostFailures) return false;
+  const bool short_of_memory = error == ENOBUFS;
+  if ((!waiting && !short_of_memory && error != EINTR) ||
+      ++failures_ > kMostFailures)
+    return false;
+  if (short_of_memory) {
+    // A pause that a signal cuts short is as good as a whole one.
+    poll(nullptr, 0, failures_);
+    return true;
+  }
   if (!waiting) return true;
   pollfd ready = {fd_, events_, 0};
   return poll(&ready, 1, -1) >= 0 || errno == EINTR;
