@@ -361,7 +361,10 @@ Loopback udp_on_own_loopback(int family, int mtu, bool dont_fragment,
 // path MTU discovery does), down to an MTU of 68 bytes, the least that
 // IPv4 allows; fragmented, a datagram whose fragments take more than the
 // send buffer is refused with ENOBUFS.  goboard's smaller datagrams take
-// the whole board.
+// the whole board.  Each board takes fewer than 1000 packets, which is
+// as many as Linux queues on the loopback before it drops one
+// (net.core.netdev_max_backlog), should the kernel be slow to deliver
+// them on a busy machine.
 TEST(OutputKind, UdpSocketWithSmallPathTakesEveryByte) {
   struct Case {
     const char* name;
@@ -369,14 +372,16 @@ TEST(OutputKind, UdpSocketWithSmallPathTakesEveryByte) {
     int mtu;
     bool dont_fragment;
     int send_buffer;  // or 0 for the default
+    int length, width;
   } const cases[] = {
-      {"IPv4, MTU 1500, not fragmented", AF_INET, 1500, true, 0},
-      {"IPv6, MTU 1500, not fragmented", AF_INET6, 1500, true, 0},
-      {"IPv4, MTU 68, not fragmented", AF_INET, 68, true, 0},
+      {"IPv4, MTU 1500, not fragmented", AF_INET, 1500, true, 0, 100, 100},
+      {"IPv6, MTU 1500, not fragmented", AF_INET6, 1500, true, 0, 100, 100},
+      // About 530 datagrams of 40 bytes.
+      {"IPv4, MTU 68, not fragmented", AF_INET, 68, true, 0, 100, 100},
+      // About 670 fragments of 272 bytes.
       {"IPv4, MTU 296, fragments into a send buffer of 64 KiB", AF_INET, 296,
-       false, 64 << 10},
+       false, 64 << 10, 300, 300},
   };
-  const Session s = custom(300, 300);
   for (const Case& c : cases) {
     const Loopback lo =
         udp_on_own_loopback(c.family, c.mtu, c.dont_fragment, c.send_buffer);
@@ -386,6 +391,7 @@ TEST(OutputKind, UdpSocketWithSmallPathTakesEveryByte) {
       std::cout << "[ SKIPPED  ] " << c.name << ": " << lo.why << "\n";
       continue;
     }
+    const Session s = custom(c.length, c.width);
     const Outcome r =
         run_into_socket(s.input, lo.sender, lo.receiver, s.expected.size());
     close(lo.receiver);

@@ -257,10 +257,10 @@ int goboard_below(int pid) {
 
 // A datagram that a process sent through the loopback before it exited
 // may still be on its way for a moment, in the kernel's queue for the
-// interface, so what comes in the second after the exit is read too.
+// interface, so what comes in the 2 s after the exit is read too.
 std::string read_until(int fd, std::size_t want, int pid) {
   constexpr int kIdleMs = 30000;
-  constexpr int kAfterExitMs = 1000;
+  constexpr int kAfterExitMs = 2000;
 #ifdef SYS_pidfd_open
   const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 #else
