@@ -43,9 +43,11 @@ constexpr std::size_t kFileCall = std::size_t{1} << 20;
 // takes a message of an AF_UNIX socket in one piece of kernel memory, and
 // refuses one above about 4.26 MB with ENOBUFS, whatever its send buffer;
 // a message larger than the send buffer it refuses with EMSGSIZE.  Into a
-// socket pair whose reader reads 4 MiB at a time, 2 GiB in messages of
-// 256 KiB, 1 MiB and 2 MiB went at 16, 21 and 16 GB/s at the median of 5
-// runs, SOCK_SEQPACKET and SOCK_DGRAM alike; 64 KiB at 10 to 16 GB/s.
+// socket pair with a send buffer of 4 MiB asked for, read 4 MiB at a
+// time, 2 GiB in messages of 256 KiB, 512 KiB, 1 MiB and 2 MiB went at
+// 15, 17, 19 and 14 GB/s at the median of 7 runs (SOCK_SEQPACKET;
+// SOCK_DGRAM 14, 17, 17 and 13), 1 MiB the fastest on the mean in both
+// (bench/sweep 7 socket).
 constexpr std::size_t kMessage = std::size_t{1} << 20;
 
 // The largest message written to a socket that keeps to messages and is
