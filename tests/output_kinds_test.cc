@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -382,13 +381,15 @@ TEST(OutputKind, UdpSocketWithSmallPathTakesEveryByte) {
       {"IPv4, MTU 296, fragments into a send buffer of 64 KiB", AF_INET, 296,
        false, 64 << 10, 300, 300},
   };
+  std::string skipped;
   for (const Case& c : cases) {
     const Loopback lo =
         udp_on_own_loopback(c.family, c.mtu, c.dont_fragment, c.send_buffer);
     if (!lo.why.empty()) {
       if (lo.receiver >= 0) close(lo.receiver);
       if (lo.sender >= 0) close(lo.sender);
-      std::cout << "[ SKIPPED  ] " << c.name << ": " << lo.why << "\n";
+      skipped +=
+          std::string(skipped.empty() ? "" : "; ") + c.name + ": " + lo.why;
       continue;
     }
     const Session s = custom(c.length, c.width);
@@ -400,6 +401,7 @@ TEST(OutputKind, UdpSocketWithSmallPathTakesEveryByte) {
     EXPECT_EQ(r.out.size(), s.expected.size()) << c.name;
     EXPECT_TRUE(r.out == s.expected) << c.name;
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A UDP socket takes no datagram larger than 65507 bytes, whatever its
