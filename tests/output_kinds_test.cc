@@ -382,14 +382,15 @@ TEST(OutputKind, UdpSocketWithSmallPathTakesEveryByte) {
        false, 64 << 10, 300, 300},
   };
   std::string skipped;
+  std::string why;
   for (const Case& c : cases) {
     const Loopback lo =
         udp_on_own_loopback(c.family, c.mtu, c.dont_fragment, c.send_buffer);
     if (!lo.why.empty()) {
       if (lo.receiver >= 0) close(lo.receiver);
       if (lo.sender >= 0) close(lo.sender);
-      skipped +=
-          std::string(skipped.empty() ? "" : "; ") + c.name + ": " + lo.why;
+      skipped += std::string(skipped.empty() ? "" : "; ") + c.name;
+      why = lo.why;
       continue;
     }
     const Session s = custom(c.length, c.width);
@@ -401,7 +402,7 @@ TEST(OutputKind, UdpSocketWithSmallPathTakesEveryByte) {
     EXPECT_EQ(r.out.size(), s.expected.size()) << c.name;
     EXPECT_TRUE(r.out == s.expected) << c.name;
   }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  if (!skipped.empty()) GTEST_SKIP() << skipped << ": " << why;
 }
 
 // A UDP socket takes no datagram larger than 65507 bytes, whatever its
