@@ -195,26 +195,29 @@ TEST(OutputKind, RefusedMessageGoesAgainSmaller) {
     const char* name;
     int type;
     const char* inject;
+    const char* refused;  // a part of the name of each call refused
     int length, width;
     const char* err;
     int writev_calls;  // that goboard made, or 0 for any number
   } const cases[] = {
       {"a large message refused once", SOCK_SEQPACKET,
-       "writev:error=ENOBUFS:when=6", 2000, 2000, "", 0},
+       "writev:error=ENOBUFS:when=6", "writev", 2000, 2000, "", 0},
       // 9 halvings, from 20721 bytes to 40, and 58 refusals there.
       {"every message refused for longer than the bound of the pauses",
-       SOCK_DGRAM, "writev:error=ENOBUFS:when=2..68", 100, 100, "", 0},
+       SOCK_DGRAM, "writev:error=ENOBUFS:when=2..68", "writev", 100, 100, "",
+       0},
       // A socket of no known kind is written in calls of many copies.
       {"the kind of socket unread", SOCK_SEQPACKET, "getsockopt:error=EPERM",
+       "getsockopt", 2000, 2000, "", 0},
+      {"the kind of file unread", SOCK_DGRAM, "%fstat,statx:error=EIO", "stat",
        2000, 2000, "", 0},
-      {"the kind of file unread", SOCK_DGRAM, "%fstat,statx:error=EIO", 2000,
-       2000, "", 0},
       // The menu, 123 bytes, goes as 123, 61 and 40.
       {"too long at the least size", SOCK_SEQPACKET, "writev:error=EMSGSIZE",
-       20, 20, "goboard: write error: Message too long\n", 3},
+       "writev", 20, 20, "goboard: write error: Message too long\n", 3},
       // 2 halvings and 65 refusals at the least size.
-      {"no memory at the least size", SOCK_DGRAM, "writev:error=ENOBUFS", 20,
-       20, "goboard: write error: No buffer space available\n", 67},
+      {"no memory at the least size", SOCK_DGRAM, "writev:error=ENOBUFS",
+       "writev", 20, 20, "goboard: write error: No buffer space available\n",
+       67},
   };
   for (const Case& c : cases) {
     const Pair pair = message_pair(c.type);
@@ -230,7 +233,11 @@ TEST(OutputKind, RefusedMessageGoesAgainSmaller) {
     close(pair.reader);
     const std::vector<Call> calls = trace.calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                            [](const Call& call) { return call.result < 0; }))
+                            [&](const Call& call) {
+                              return call.result < 0 &&
+                                     call.name.find(c.refused) !=
+                                         std::string::npos;
+                            }))
         << c.name << ": strace refused nothing";
     EXPECT_EQ(r.err, c.err) << c.name;
     if (c.err[0] == '\0') {
