@@ -312,14 +312,16 @@ Loopback udp_on_own_loopback(int family, int mtu, bool dont_fragment,
     ifreq device{};
     std::strcpy(device.ifr_name, "lo");
     device.ifr_mtu = mtu;
-    if (control < 0 || ioctl(control, SIOCSIFMTU, &device) != 0 ||
-        ioctl(control, SIOCGIFFLAGS, &device) != 0 ||
-        (device.ifr_flags |= IFF_UP, ioctl(control, SIOCSIFFLAGS, &device)) !=
-            0) {
-      failed = std::string("the loopback cannot be set up: ") + strerror(errno);
+    const bool up = control >= 0 && ioctl(control, SIOCSIFMTU, &device) == 0 &&
+                    ioctl(control, SIOCGIFFLAGS, &device) == 0 &&
+                    (device.ifr_flags |= IFF_UP,
+                     ioctl(control, SIOCSIFFLAGS, &device)) == 0;
+    const int error = errno;
+    if (control >= 0) close(control);
+    if (!up) {
+      failed = std::string("the loopback cannot be set up: ") + strerror(error);
       return;
     }
-    close(control);
     sockaddr_storage at{};
     socklen_t length;
     if (family == AF_INET) {
