@@ -45,8 +45,9 @@ constexpr std::size_t kFileCall = std::size_t{1} << 20;
 // a message larger than the send buffer it refuses with EMSGSIZE.  Into a
 // socket pair with a send buffer of 4 MiB asked for, read 4 MiB at a
 // time, 2 GiB in messages of 256 KiB, 512 KiB, 1 MiB and 2 MiB went at
-// 15, 17, 19 and 14 GB/s at the median of 7 runs (SOCK_SEQPACKET;
-// SOCK_DGRAM 14, 17, 17 and 13), 1 MiB the fastest on the mean in both
+// 17, 25, 27 and 13 GB/s at the median of 7 runs (SOCK_SEQPACKET;
+// SOCK_DGRAM 18, 21, 21 and 15); on the mean 512 KiB and 1 MiB came
+// within 1.04 of each other, and 2 MiB took 1.4 to 1.6 times as long
 // (bench/sweep 7 socket).
 constexpr std::size_t kMessage = std::size_t{1} << 20;
 
