@@ -16,6 +16,13 @@
 //       (128 KiB) that start on page boundaries, whatever the rows' length;
 //       the pipe is resized to PIPE bytes first (1 MiB; 0 leaves it as it
 //       is).
+//   message BYTES ROW [SIZE [BUFFER]]
+//       lines in messages of SIZE bytes (1 MiB), each one write(2), into a
+//       socket that keeps to messages, whose send buffer is set to BUFFER
+//       bytes first (0, the default, leaves it as it is).
+//   read BYTES
+//       the reader of such a socket: reads standard input 4 MiB at a time
+//       until BYTES bytes have come or it ends, and drops them.
 //
 // A row longer than the buffer or the region is written as a stretch of
 // its middle.
@@ -26,6 +33,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -114,6 +122,32 @@ void splice_over_and_over(const char* p, size_t size, size_t call,
   }
 }
 
+// Writes left bytes of lines of row bytes in messages of size bytes, each
+// cut from the lines at p, which hold size + row bytes, where the last
+// one ended.
+void send_messages(const char* p, size_t size, size_t row,
+                   unsigned long long left) {
+  for (unsigned long long sent = 0; left > 0;) {
+    const size_t n = left < size ? static_cast<size_t>(left) : size;
+    const ssize_t done = write(STDOUT_FILENO, p + sent % row, n);
+    if (done < 0) die("reference: write");
+    sent += static_cast<unsigned long long>(done);
+    left -= static_cast<unsigned long long>(done);
+  }
+}
+
+// Reads standard input until bytes bytes have come or it ends.
+void read_bytes(unsigned long long bytes) {
+  constexpr size_t kRead = 4 << 20;
+  char* buf = map_pages(kRead, false);
+  for (unsigned long long got = 0; got < bytes;) {
+    const ssize_t n = read(STDIN_FILENO, buf, kRead);
+    if (n < 0) die("reference: read");
+    if (n == 0) break;
+    got += static_cast<unsigned long long>(n);
+  }
+}
+
 // Argument i as a size, or fallback where there is none.
 size_t size_arg(int argc, char** argv, int i, size_t fallback) {
   return argc > i ? static_cast<size_t>(strtoul(argv[i], nullptr, 10))
@@ -128,7 +162,9 @@ int main(int argc, char** argv) {
         "usage: reference yes BYTES\n"
         "       reference plain BYTES ROW [BUFFER [COPIES]]\n"
         "       reference splice BYTES ROW [CALL [REGION [huge|small "
-        "[PIPE]]]]\n",
+        "[PIPE]]]]\n"
+        "       reference message BYTES ROW [SIZE [BUFFER]]\n"
+        "       reference read BYTES\n",
         stderr);
     return 2;
   }
@@ -156,6 +192,18 @@ int main(int argc, char** argv) {
     fill_lines(region, size, row);
     if (pipe > 0) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(pipe));
     splice_over_and_over(region, size, call, bytes);
+  } else if (strcmp(argv[1], "message") == 0) {
+    const size_t size = size_arg(argc, argv, 4, 1 << 20);
+    const auto buffer = static_cast<int>(size_arg(argc, argv, 5, 0));
+    if (size == 0) die("reference: SIZE");
+    if (buffer > 0 && setsockopt(STDOUT_FILENO, SOL_SOCKET, SO_SNDBUF, &buffer,
+                                 sizeof buffer) != 0)
+      die("reference: SO_SNDBUF");
+    char* lines = map_pages(size + row, false);
+    fill_lines(lines, size + row, row);
+    send_messages(lines, size, row, bytes);
+  } else if (strcmp(argv[1], "read") == 0) {
+    read_bytes(bytes);
   } else {
     fputs("reference: no such writer\n", stderr);
     return 2;

@@ -54,6 +54,9 @@ TEST(Reference, WritesTheBytesAskedForInLinesOfTheRowsLength) {
       {"plain 5000000 40003 1048576 1", 5000000, 40003, true},
       {"plain 100000 7 65536 16", 100000, 7, true},
       {"yes 100000", 100000, 2, true},
+      // Messages that end inside a row, shorter and longer than one.
+      {"message 3000000 80003 65536", 3000000, 80003, true},
+      {"message 1000000 7000 1048576", 1000000, 7000, true},
   };
   for (const Case& c : cases) {
     const std::string out = output_of(c.args, c.bytes + 1);

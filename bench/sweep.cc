@@ -3,16 +3,19 @@
 // whole rows that the calls are cut from, and, at the default region,
 // small pages against a huge one and the pipe at its default size against
 // 1 MiB; for a regular file, the buffer's size and how many copies of it
-// one writev(2) takes.  Each setting runs RUNS times, the settings in
+// one writev(2) takes; for an AF_UNIX socket pair that keeps to messages
+// (SOCK_SEQPACKET, SOCK_DGRAM), read 4 MiB at a time, the bytes of a
+// message and the send buffer.  Each setting runs RUNS times, the settings in
 // turn, so that the machine's drift falls on all of them alike.  The
 // fastest is the one with the least mean time: a setting that is slow in
 // some of its runs loses, whatever its median.
 //
-// usage: sweep REFERENCE [RUNS [pipe|file]]
+// usage: sweep REFERENCE [RUNS [pipe|file|socket]]
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 
 #include <string>
 #include <vector>
@@ -27,6 +30,9 @@ constexpr unsigned long long kPipeBytes = 40001ULL * 80003;
 constexpr unsigned long long kPipeRow = 80003;
 constexpr unsigned long long kFileBytes = 20001ULL * 40003;
 constexpr unsigned long long kFileRow = 40003;
+
+// 2 GiB into the socket, in lines as long as the pipe's.
+constexpr unsigned long long kSocketBytes = 2ULL << 30;
 
 struct Setting {
   std::string label;
@@ -134,22 +140,61 @@ void sweep_file(const std::string& reference, int runs) {
   remove(file.path.c_str());
 }
 
+void sweep_socket(const std::string& reference, int runs) {
+  struct Type {
+    int type;
+    const char* name;
+  };
+  for (const Type t : {Type{SOCK_SEQPACKET, "SOCK_SEQPACKET"},
+                       Type{SOCK_DGRAM, "SOCK_DGRAM"}}) {
+    const Sink sink{
+        t.name, {reference, "read", std::to_string(kSocketBytes)}, "", t.type};
+    std::vector<Setting> settings;
+    auto add = [&](unsigned long long size, const char* buffer) {
+      settings.push_back(
+          {std::to_string(size) + " | " +
+               (strcmp(buffer, "0") == 0 ? "default" : buffer),
+           {reference, "message", std::to_string(kSocketBytes),
+            std::to_string(kPipeRow), std::to_string(size), buffer},
+           {}});
+    };
+    // The default buffer, 208 KiB, takes no message above 212960 bytes;
+    // 53248 and 106496 are a quarter and a half of it.  Linux doubles
+    // the buffer asked for, and any user may ask for 4 MiB.
+    for (const unsigned long long size :
+         {16384ULL, 32768ULL, 53248ULL, 65536ULL, 106496ULL, 131072ULL})
+      add(size, "0");
+    for (const unsigned long long size : {131072ULL, 262144ULL, 524288ULL})
+      add(size, "524288");
+    for (const unsigned long long size :
+         {262144ULL, 524288ULL, 1048576ULL, 2097152ULL})
+      add(size, "4194304");
+    time_in_turn(settings, sink, runs);
+    print_table(settings, kSocketBytes,
+                std::string("messages into an AF_UNIX ") + t.name +
+                    " pair read 4 MiB at a time",
+                "bytes a message | send buffer asked for");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: sweep REFERENCE [RUNS [pipe|file]]\n");
+    fprintf(stderr, "usage: sweep REFERENCE [RUNS [pipe|file|socket]]\n");
     return 2;
   }
   const std::string reference = argv[1];
   const int runs = argc > 2 ? atoi(argv[2]) : 5;
   const std::string only = argc > 3 ? argv[3] : "";
-  if (runs < 1 || (only != "" && only != "pipe" && only != "file")) {
-    fprintf(stderr, "usage: sweep REFERENCE [RUNS [pipe|file]]\n");
+  if (runs < 1 ||
+      (only != "" && only != "pipe" && only != "file" && only != "socket")) {
+    fprintf(stderr, "usage: sweep REFERENCE [RUNS [pipe|file|socket]]\n");
     return 2;
   }
   print_times_legend();
-  if (only != "file") sweep_pipe(reference, runs);
-  if (only != "pipe") sweep_file(reference, runs);
+  if (only == "" || only == "pipe") sweep_pipe(reference, runs);
+  if (only == "" || only == "file") sweep_file(reference, runs);
+  if (only == "" || only == "socket") sweep_socket(reference, runs);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -85,7 +86,10 @@ double time_run(const Command& writer, int in, const Sink& sink) {
     close(out);
   } else {
     int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) die("pipe");
+    if (sink.socket == 0
+            ? pipe2(p, O_CLOEXEC) != 0
+            : socketpair(AF_UNIX, sink.socket | SOCK_CLOEXEC, 0, p) != 0)
+      die(sink.socket == 0 ? "pipe" : "socketpair");
     pid_t w = spawn(writer, in, p[1]);
     close(p[1]);
     pid_t r = spawn(sink.reader, p[0], null);

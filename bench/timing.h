@@ -9,11 +9,13 @@
 using Command = std::vector<std::string>;
 
 // Where a writer's standard output goes: a reader's standard input
-// through a pipe, or, when reader is empty, the file at path.
+// through a pipe, or through an AF_UNIX socket pair of type socket where
+// that is not 0, or, when reader is empty, the file at path.
 struct Sink {
   std::string name;
   Command reader;
   std::string path;
+  int socket = 0;
 };
 
 // Prints what failed, with errno's text, and exits with status 1.

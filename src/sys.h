@@ -94,15 +94,18 @@ int platform_close_output();
 #define GOBOARD_VMSPLICE 0
 #endif
 
-// The one rule for a call on a descriptor that fails with EINTR or EAGAIN
-// (EWOULDBLOCK): it is made again, after EAGAIN once poll(2) says that
-// the descriptor is ready, since the caller made it non-blocking; a poll
-// that is interrupted leaves the call to be made again all the same.
-// goboard catches no signals, and a descriptor that poll(2) calls ready
-// takes a call, so a real descriptor hardly ever fails twice in a row;
-// after kMostFailures failures in a row with nothing moved between them,
-// the call is taken never to go on, which ends what a sandbox or a
-// debugger that fails every call would otherwise keep going for ever.
+// The one rule for a call on a descriptor that fails with EINTR, EAGAIN
+// (EWOULDBLOCK) or ENOBUFS: it is made again, after EAGAIN once poll(2)
+// says that the descriptor is ready, since the caller made it
+// non-blocking, and after ENOBUFS, the kernel short of memory for the
+// moment, once a pause has passed that grows by a millisecond with each
+// failure; a poll that is interrupted leaves the call to be made again
+// all the same.  goboard catches no signals, and a descriptor that
+// poll(2) calls ready takes a call, so a real descriptor hardly ever
+// fails twice in a row; after kMostFailures failures in a row with
+// nothing moved between them, 2 s of pauses for ENOBUFS, the call is
+// taken never to go on, which ends what a sandbox or a debugger that
+// fails every call would otherwise keep going for ever.
 class Retry {
  public:
   static constexpr int kMostFailures = 64;

@@ -29,18 +29,23 @@ struct Output {
   std::size_t call_bytes;
 };
 
-// Into a regular file, calls of about 1 MiB measured fastest on the mean;
-// calls of 2 MiB and more took twice as long in some runs, half of them at
-// 4 MiB, which their median hid (bench/sweep).
+// Into a regular file, calls of 1 MiB measured fastest on the mean: a
+// 20000 x 20000 board took 0.183 s with them, 0.221 s with 2 MiB calls
+// and 0.247 s with 4 MiB, whose medians were no slower but whose slow runs
+// were 5 of 16 against 2 (bench/compare with bench/patches/file-call-*).
 constexpr std::size_t kFileCall = std::size_t{1} << 20;
 
 // The largest message written to a socket that keeps to messages.  Linux
 // takes a message of an AF_UNIX socket in one piece of kernel memory, and
-// refuses one above about 4.26 MB with ENOBUFS, whatever its send buffer;
-// a message larger than the send buffer it refuses with EMSGSIZE.  Into a
-// socket pair whose reader reads 4 MiB at a time, 2 GiB in messages of
-// 256 KiB, 1 MiB and 2 MiB went at 16, 21 and 16 GB/s at the median of 5
-// runs, SOCK_SEQPACKET and SOCK_DGRAM alike; 64 KiB at 10 to 16 GB/s.
+// refuses one above about 4.26 MB with ENOBUFS, whatever its send buffer,
+// and smaller ones too while the machine is short of such pieces; a
+// message larger than the send buffer it refuses with EMSGSIZE.  Into a
+// socket pair with a send buffer of 4 MiB asked for, read 4 MiB at a
+// time, 2 GiB in messages of 256 KiB, 512 KiB, 1 MiB and 2 MiB went at
+// 17, 25, 27 and 13 GB/s at the median of 7 runs (SOCK_SEQPACKET;
+// SOCK_DGRAM 18, 21, 21 and 15); on the mean 512 KiB and 1 MiB came
+// within 1.04 of each other, and 2 MiB took 1.4 to 1.6 times as long
+// (bench/sweep 7 socket).
 constexpr std::size_t kMessage = std::size_t{1} << 20;
 
 // The largest message written to a socket that keeps to messages and is
@@ -48,9 +53,17 @@ constexpr std::size_t kMessage = std::size_t{1} << 20;
 // bytes less its IP and UDP headers.  Larger, it fails with EMSGSIZE.
 constexpr std::size_t kDatagram = 65507;
 
+// The least message that a refused one is made again as (write_copies()):
+// what a UDP datagram carries whole over the smallest link that IPv4
+// allows, 68 bytes less 20 of IP header and 8 of UDP.  Every other
+// socket that keeps to messages takes more: AF_UNIX over 4 KB whatever
+// its send buffer, UDP over IPv6 1232 bytes.
+constexpr std::size_t kLeastMessage = 40;
+
 // A socket that keeps to messages is written in messages of no more than
-// half its send buffer, and no more than kMessage bytes on AF_UNIX, or
-// kDatagram bytes on any other family.
+// kMessage bytes on AF_UNIX, or kDatagram bytes on any other family;
+// what its send buffer or its path takes, the socket says by refusing a
+// message (write_copies()).
 std::size_t message_size() {
   sockaddr_storage name{};
   socklen_t length = sizeof name;
@@ -58,13 +71,7 @@ std::size_t message_size() {
       getsockname(STDOUT_FILENO, reinterpret_cast<sockaddr*>(&name), &length) ==
           0 &&
       name.ss_family == AF_UNIX;
-  const std::size_t most = local ? kMessage : kDatagram;
-  int buffer = 0;
-  socklen_t size = sizeof buffer;
-  if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0 ||
-      buffer < 2)
-    return most;
-  return std::min(most, static_cast<std::size_t>(buffer) / 2);
+  return local ? kMessage : kDatagram;
 }
 
 // What standard output is, and the most that a call to it carries.  A pipe
@@ -96,8 +103,8 @@ Output find_output() {
 // starts as a constant: one that a call made at its first use would need
 // a guard from the C++ runtime, which the program would then load, and a
 // run that quits at once took 1.75 million instructions instead of 0.15
-// million (bench/callgrind).
-const Output& output() {
+// million (bench/callgrind with bench/patches/guarded-output.patch).
+Output& output() {
   static Output found = {OutputKind::kUnknown, SIZE_MAX};
   if (found.kind == OutputKind::kUnknown) found = find_output();
   return found;
@@ -112,16 +119,24 @@ iovec pieces[IOV_MAX];
 // output().call_bytes bytes: the last copy of a call, or the only one, may
 // be cut, and the next call starts where it was cut.  Resumes after short
 // writes, under the rule of Retry.
+//
+// A call refused as too large (EMSGSIZE) or for want of kernel memory
+// (ENOBUFS), which a socket that keeps to messages does to a message
+// larger than its send buffer or its path takes, or one too large for the
+// memory to be had, took nothing: the same bytes go again in a call of
+// half its size, and so do all later calls, down to kLeastMessage.  A call
+// that small is refused for real, and goes by the rule of Retry.
 void write_copies(const char* p, std::size_t n, std::uint64_t times) {
-  const std::size_t most = output().call_bytes;
   Retry retry(STDOUT_FILENO, POLLOUT);
   // The copies not yet written whole, and the bytes of the first of them
   // that are.
   std::uint64_t left = times;
   std::size_t at = 0;
   while (left > 0) {
+    const std::size_t most = output().call_bytes;
     int count = 0;
-    for (std::size_t start = at, bytes = 0;
+    std::size_t bytes = 0;
+    for (std::size_t start = at;
          count < IOV_MAX && static_cast<std::uint64_t>(count) < left &&
          bytes < most;
          start = 0) {
@@ -132,6 +147,10 @@ void write_copies(const char* p, std::size_t n, std::uint64_t times) {
     const ssize_t done = writev(STDOUT_FILENO, pieces, count);
     if (done < 0) {
       const int error = errno;
+      if ((error == EMSGSIZE || error == ENOBUFS) && bytes > kLeastMessage) {
+        output().call_bytes = std::max(bytes / 2, kLeastMessage);
+        continue;
+      }
       if (retry.again(error)) continue;
       if (retry.wait_error() != 0)
         sys_write_failed(retry.wait_error(), "write error: poll");
@@ -198,13 +217,17 @@ bool terminal_of(int fd, Terminal& terminal) {
 bool Retry::again(int error) {
   wait_error_ = 0;
   const bool waiting = error == EAGAIN || error == EWOULDBLOCK;
-  if (!waiting && error != EINTR) return false;
+  const bool short_of_memory = error == ENOBUFS;
+  if (!waiting && !short_of_memory && error != EINTR) return false;
   if (waiting) {
     pollfd ready = {fd_, events_, 0};
     if (poll(&ready, 1, -1) < 0) wait_error_ = errno;
     if (wait_error_ != 0 && wait_error_ != EINTR) return false;
   }
-  return ++failures_ <= kMostFailures;
+  if (++failures_ > kMostFailures) return false;
+  // A pause that a signal cuts short is as good as a whole one.
+  if (short_of_memory) poll(nullptr, 0, failures_);
+  return true;
 }
 
 std::size_t sys_read(char* buf, std::size_t size) {

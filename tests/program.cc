@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -297,16 +298,35 @@ int goboard_below(int pid) {
   return -1;
 }
 
-std::string read_until(int fd, std::size_t want, int idle_ms) {
+// A datagram that a process sent through the loopback before it exited
+// may still be on its way for a moment, in the kernel's queue for the
+// interface, so what comes in the 2 s after the exit is read too.
+std::string read_until(int fd, std::size_t want, int pid) {
+  constexpr int kIdleMs = 30000;
+  constexpr int kAfterExitMs = 2000;
+#ifdef SYS_pidfd_open
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  const int exited = -1;
+#endif
   std::string got;
-  std::vector<char> buf(8 << 20);
+  std::vector<char> buf(4 << 20);
+  bool ended = false;
   while (got.size() < want) {
-    pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, idle_ms) <= 0) break;
+    pollfd p[2] = {{fd, POLLIN, 0}, {exited, POLLIN, 0}};
+    const int ready =
+        poll(p, exited >= 0 && !ended ? 2 : 1, ended ? kAfterExitMs : kIdleMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (p[0].revents == 0) {
+      ended = true;
+      continue;
+    }
     const ssize_t n = read(fd, buf.data(), buf.size());
     if (n <= 0) break;
     got.append(buf.data(), static_cast<std::size_t>(n));
   }
+  if (exited >= 0) close(exited);
   return got;
 }
 

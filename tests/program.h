@@ -210,9 +210,12 @@ bool wait_until_asleep(int pid);
 // goboard ends between two looks, or if none runs within 20 s.
 int goboard_below(int pid);
 
-// Reads from fd until want bytes have come, fd ends, or nothing has come
-// for idle_ms: for an output, such as a datagram socket, that never ends.
-std::string read_until(int fd, std::size_t want, int idle_ms = 30000);
+// Reads from fd, 4 MiB a read, until want bytes have come, fd ends, or
+// process pid (goboard, or the wrapper it runs under) has exited and what
+// it sent has come: for an output, such as a datagram socket, that never
+// ends.  Without a way to learn when pid exits, or while nothing comes
+// for 30 s, it gives up.
+std::string read_until(int fd, std::size_t want, int pid);
 
 // Opens a terminal in raw mode, which passes bytes as they are: *master is
 // the side a test reads and types at, *slave the side goboard is given.
