@@ -6,11 +6,21 @@
 goboard=${GOBOARD_PROGRAM:-$goboard}
 prefix=${GOBOARD_PROGRAM_PREFIX:-}
 
-if ! command -v tmux >/dev/null || ! command -v luit >/dev/null ||
-    ! [ -e /usr/share/fonts/X11/encodings/large/gbk-0.enc.gz ]; then
-  echo "skipped: needs tmux, and luit (x11-utils) with xfonts-encodings"
+# luit 2 (the package luit) has its GBK table built in; luit 1 (in
+# x11-utils up to Debian 12) reads it from xfonts-encodings, and without
+# it dies of a segmentation fault.
+if ! command -v tmux >/dev/null || ! command -v luit >/dev/null; then
+  echo "skipped: needs tmux and luit"
   exit 77
 fi
+case $(luit -V 2>&1) in
+  *' - 1.'*)
+    if ! [ -e /usr/share/fonts/X11/encodings/large/gbk-0.enc.gz ]; then
+      echo "skipped: luit 1 needs xfonts-encodings"
+      exit 77
+    fi
+    ;;
+esac
 
 # Each pane has a tmux server of its own: a new one on the socket of one
 # that is still stopping would lose its client.
