@@ -35,13 +35,18 @@ stop_goboard() {
 }
 
 # Starts goboard in a new pane, in place of the last one.  When it ends,
-# the pane says with what status.
+# the pane says with what status.  luit 2 hands its command to sh -c as
+# one line, which splits a path at its spaces, where luit 1 runs it as it
+# is: the pane starts in goboard's directory, which may hold a space, and
+# runs it by its name there.
 start_goboard() {
+  local dir
+  dir=$(cd "$(dirname "$goboard")" && pwd)
   stop_goboard
   panes=$((panes + 1))
   sock=goboard-test-$$-$panes
-  tmux -L "$sock" new-session -d -x 100 -y 80 \
-    "luit -encoding GBK $prefix '$goboard'; echo \"goboard ended with status \$?\"; sleep 60"
+  tmux -L "$sock" new-session -d -x 100 -y 80 -c "$dir" \
+    "luit -encoding GBK $prefix './$(basename "$goboard")'; echo \"goboard ended with status \$?\"; sleep 60"
 }
 
 # The pane's lines, its history included.  tmux drops the spaces that end
