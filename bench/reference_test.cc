@@ -8,10 +8,18 @@
 
 namespace {
 
+// A word for sh that is s itself, whatever s holds: a build's path may
+// hold a space or a quote.
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 // What `reference ARGS` writes into a pipe, up to limit bytes: a writer
 // that goes on past them is stopped by the pipe's closing.
 std::string output_of(const std::string& args, size_t limit) {
-  FILE* p = popen((std::string(BENCH_REFERENCE) + " " + args).c_str(), "r");
+  FILE* p = popen((quoted(BENCH_REFERENCE) + " " + args).c_str(), "r");
   if (p == nullptr) return "popen failed";
   std::string out;
   char buf[1 << 16];

@@ -9,12 +9,12 @@
 execute_process(COMMAND chmod -R u=rwX,go=rX ${CPACK_TEMPORARY_DIRECTORY}
   COMMAND_ERROR_IS_FATAL ANY)
 
-# Every file and directory takes the last commit's time
+# Every file and directory of the RPM takes the last commit's time
 # (SOURCE_DATE_EPOCH), whatever times the tree's files and the clock had:
-# installing keeps a source file's own time.  CPack's Debian generator
-# gives every entry that time itself; rpm only ever lowers a time to it,
-# never raises one, and the zip keeps each file's.
-if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT CPACK_GENERATOR STREQUAL "DEB")
+# installing keeps a source file's own time, and rpm only ever lowers a
+# time to SOURCE_DATE_EPOCH, never raises one.  CPack's Debian and zip
+# generators give every entry that time themselves.
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND CPACK_GENERATOR STREQUAL "RPM")
   execute_process(COMMAND find ${CPACK_TEMPORARY_DIRECTORY}
       -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
     COMMAND_ERROR_IS_FATAL ANY)

@@ -17,15 +17,14 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_stage.cmake)
 # The READMEs and the license, as Windows' own editors show them: with
 # CR LF line ends, and the READMEs, which are UTF-8, with a byte order
 # mark, by which every Notepad knows UTF-8 from the system's code page.
+# (The texts hold no @NAME@ for the configuring to replace.)
 function(goboard_crlf source target)
   file(READ ${PROJECT_SOURCE_DIR}/${source} text)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\n" "\r\n" text "${text}")
   if(ARGV2 STREQUAL "BOM")
     string(ASCII 239 187 191 bom)
     string(PREPEND text "${bom}")
   endif()
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target} "${text}")
+  file(CONFIGURE OUTPUT ${target} CONTENT "${text}" @ONLY NEWLINE_STYLE CRLF)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 

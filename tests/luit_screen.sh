@@ -6,17 +6,31 @@
 goboard=${GOBOARD_PROGRAM:-$goboard}
 prefix=${GOBOARD_PROGRAM_PREFIX:-}
 
-if ! command -v tmux >/dev/null || ! command -v luit >/dev/null ||
-    ! [ -e /usr/share/fonts/X11/encodings/large/gbk-0.enc.gz ]; then
-  echo "skipped: needs tmux, and luit (x11-utils) with xfonts-encodings"
+# luit 2 (the package luit) has its GBK table built in; luit 1 (in
+# x11-utils up to Debian 12) reads it from xfonts-encodings, and without
+# it dies of a segmentation fault.
+if ! command -v tmux >/dev/null || ! command -v luit >/dev/null; then
+  echo "skipped: needs tmux and luit"
   exit 77
 fi
+case $(luit -V 2>&1) in
+  *' - 1.'*)
+    if ! [ -e /usr/share/fonts/X11/encodings/large/gbk-0.enc.gz ]; then
+      echo "skipped: luit 1 needs xfonts-encodings"
+      exit 77
+    fi
+    ;;
+esac
 
 # Each pane has a tmux server of its own: a new one on the socket of one
 # that is still stopping would lose its client.
 panes=0
 sock=
-trap 'stop_goboard' EXIT
+runner_dir=$(mktemp -d)
+runner=$runner_dir/run
+trap 'stop_goboard; rm -rf "$runner_dir"' EXIT
+printf '#!/bin/sh\n%s %s\necho "goboard ended with status $?"\n' "$prefix" "'$goboard'" >"$runner"
+chmod +x "$runner"
 
 stop_goboard() {
   [ -n "$sock" ] || return 0
@@ -25,14 +39,16 @@ stop_goboard() {
 }
 
 # Starts goboard in a new pane, in place of the last one.  When it ends,
-# the pane says with what status: goboard's own, which a shell under luit
-# reports, since luit's own is not goboard's.
+# the pane says with what status: goboard's own, which a script of its
+# own reports, since luit's is not goboard's.  luit runs the script by a
+# path without spaces: luit 2 hands its command to sh -c as one line,
+# which would split goboard's path at its spaces, where luit 1 runs it as
+# it is.
 start_goboard() {
   stop_goboard
   panes=$((panes + 1))
   sock=goboard-test-$$-$panes
-  tmux -L "$sock" new-session -d -x 100 -y 80 \
-    "luit -encoding GBK /bin/sh -c '$prefix \"\$0\"; echo \"goboard ended with status \$?\"' '$goboard'; sleep 60"
+  tmux -L "$sock" new-session -d -x 100 -y 80 "luit -encoding GBK $runner; sleep 60"
 }
 
 # The pane's lines, its history included.  tmux drops the spaces that end

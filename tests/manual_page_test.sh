@@ -17,9 +17,13 @@
 #
 # usage: manual_page_test.sh GOBOARD DOCDIR CHECK
 # CHECK is bold or texts.  Exits 77 (skipped) where man, iconv, perl or
-# localedef is missing, or the zh_CN locale's sources are.
+# localedef is missing, or the zh_CN locale's sources are.  As in the
+# program tests, GOBOARD_PROGRAM names another goboard to run, and the
+# words of GOBOARD_PROGRAM_PREFIX a command to run it under.
 set -u
-prog=$1 doc=$2 check=$3
+doc=$2 check=$3
+read -r -a goboard <<<"${GOBOARD_PROGRAM_PREFIX:-}"
+goboard+=("${GOBOARD_PROGRAM:-$1}")
 
 fail() {
   echo "manual page: $*" >&2
@@ -168,21 +172,25 @@ esac
 
 # goboard's texts, from its own output: both boards, a refused size, the
 # header of a 2 x 3 board, and the three diagnostics the pages quote.
-printf '1\n2\n0\n1\n2\n3\n0\n' | "$prog" >"$work/run.gbk" || fail "goboard failed"
+# The rows go by their glyphs, each a string: a bracket expression of them
+# is a set of bytes in the C locale, which holds the last byte of ×.
+printf '1\n2\n0\n1\n2\n3\n0\n' | "${goboard[@]}" >"$work/run.gbk" || fail "goboard failed"
 iconv -f GBK -t UTF-8 "$work/run.gbk" |
-  sed -e 's/^ *//' -e 's/ *$//' -e '/^$/d' -e '/[┏┠┗]/d' -e 's/为2 ×3/为长度 ×宽度/' |
+  sed -e 's/^ *//' -e 's/ *$//' -e '/^$/d' -e '/┏\|┠\|┗/d' -e 's/为2 ×3/为长度 ×宽度/' |
   sort -u >"$work/texts"
 grep -qxF '***自定义棋盘规格为长度 ×宽度***' "$work/texts" || fail "goboard printed no 2 x 3 header"
-"$prog" </ 2>"$work/diagnostics" >/dev/null
-echo 0 | "$prog" 2>>"$work/diagnostics" >&-
+"${goboard[@]}" </ 2>"$work/diagnostics" >/dev/null
+echo 0 | "${goboard[@]}" 2>>"$work/diagnostics" >&-
 # The size limit binds the writes to files of the shell that sets it:
 # the diagnostic goes out through a pipe, to a cat outside it.
-bash -c 'trap "" XFSZ; ulimit -f 0; echo 1 | "$0" >"$1"' "$prog" "$work/big" 2>&1 |
+bash -c 'trap "" XFSZ; ulimit -f 0; echo 1 | "${@:2}" >"$1"' - "$work/big" "${goboard[@]}" 2>&1 |
   cat >>"$work/diagnostics"
 [ "$(wc -l <"$work/diagnostics")" = 3 ] || fail "goboard gave no three diagnostics: $(cat "$work/diagnostics")"
 
 # plain PAGE: the rendering without its overstrikes, spaces squeezed.
-plain() { sed -e 's/.\x08//g' -e 's/  */ /g' "$1"; }
+# perl reads it as UTF-8 in any locale, where sed's . would take one byte
+# of a bold Chinese character in the C locale.
+plain() { perl -CSD -pe 's/.\x08//g; s/  +/ /g' "$1"; }
 status=0
 for page in en zh zh-installed; do
   plain "$work/$page" >"$work/$page.plain"
