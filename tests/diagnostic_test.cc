@@ -134,12 +134,20 @@ bool open_ptys_of_two_devpts(Pty* a, Pty* b, std::string* why) {
       return fd >= 0 && write(fd, text.data(), text.size()) ==
                             static_cast<ssize_t>(text.size());
     };
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-      say(std::string("unshare: ") + strerror(errno));
-    if (!put("/proc/self/setgroups", "deny") ||
-        !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-      say("cannot map the user namespace's ids");
+    // Root needs no user namespace, which a chroot may not make, only a
+    // mount namespace of its own whose mounts stay there.
+    if (uid == 0) {
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        say(std::string("unshare: ") + strerror(errno));
+    } else {
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        say(std::string("unshare: ") + strerror(errno));
+      if (!put("/proc/self/setgroups", "deny") ||
+          !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        say("cannot map the user namespace's ids");
+    }
     int fds[4];
     for (int i = 0; i < 2; ++i) {
       char dir[] = "/tmp/goboard-devpts-XXXXXX";

@@ -28,12 +28,14 @@ int sparse_file(off_t size) {
 
 // The number of bytes that each write(2) and writev(2) to standard output
 // took, in order, as strace saw them in a run of goboard on kInput with
-// standard output on out.  Under an emulator, strace sees the emulator's
-// own calls, which are the program's.
+// standard output on out, up to its close: a descriptor opened after it,
+// as a build for coverage opens its count files, may be 1 again.  Under
+// an emulator, strace sees the emulator's own calls, which are the
+// program's.
 std::vector<long> write_sizes(int out) {
   const int in = file_with(kInput);
   const int err = file_with("");
-  Trace trace({"-e", "trace=write,writev"});
+  Trace trace({"-e", "trace=write,writev,close"});
   Outcome run;
   wait_program(spawn_program(in, out, err, Sigpipe::kDefault, trace.wrapper()),
                run);
@@ -41,9 +43,11 @@ std::vector<long> write_sizes(int out) {
   close(err);
   EXPECT_EQ(run.status, 0);
   std::vector<long> sizes;
-  for (const Call& call : trace.calls())
-    if ((call.name == "write" || call.name == "writev") && call.first == 1)
-      sizes.push_back(static_cast<long>(call.result));
+  for (const Call& call : trace.calls()) {
+    if (call.first != 1) continue;
+    if (call.name == "close") break;
+    sizes.push_back(static_cast<long>(call.result));
+  }
   return sizes;
 }
 
