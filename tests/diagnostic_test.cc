@@ -135,11 +135,15 @@ bool open_ptys_of_two_devpts(Pty* a, Pty* b, std::string* why) {
                             static_cast<ssize_t>(text.size());
     };
     // Root needs no user namespace, which a chroot may not make, only a
-    // mount namespace of its own whose mounts stay there.
+    // mount namespace of its own whose mounts stay there.  In a chroot
+    // "/" is no mount point to make private (EINVAL); the mounts below are
+    // undone as soon as they are made all the same.
     if (uid == 0) {
-      if (unshare(CLONE_NEWNS) != 0 ||
-          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      if (unshare(CLONE_NEWNS) != 0)
         say(std::string("unshare: ") + strerror(errno));
+      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 &&
+          errno != EINVAL)
+        say(std::string("mount: ") + strerror(errno));
     } else {
       if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
         say(std::string("unshare: ") + strerror(errno));
