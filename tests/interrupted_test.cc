@@ -127,17 +127,9 @@ TEST(Interrupted, TimedPollInterruptedForEverGivesUp) {
        "goboard: write error: poll: Interrupted system call\n"},
   };
   for (const Case& c : cases) {
-    int in[2];
-    int out[2];
-    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
-    const std::string input = c.input;
-    ASSERT_EQ(write(in[1], input.data(), input.size()),
-              static_cast<ssize_t>(input.size()));
-    Outcome r = run_program_on({.in = in[0], .out = out[1], .out_peer = out[0]},
-                               killed_after(c.wrapper, 20));
-    close(in[1]);
+    const WaitingPipe in = waiting_pipe(c.input);
+    Outcome r = run_program(in.in, Target::kPipe, killed_after(c.wrapper, 20));
+    close(in.writer);
     EXPECT_EQ(r.signal, 0) << c.waiting_for;
     EXPECT_EQ(r.status, 1) << c.waiting_for;
     EXPECT_EQ(r.err, c.err) << c.waiting_for;

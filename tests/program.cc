@@ -339,6 +339,15 @@ void open_raw_terminal(int* master, int* slave) {
   fcntl(*slave, F_SETFD, FD_CLOEXEC);
 }
 
+WaitingPipe waiting_pipe(std::string_view input) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0 ||
+      write(p[1], input.data(), input.size()) !=
+          static_cast<ssize_t>(input.size()))
+    throw std::runtime_error("pipe");
+  return {p[0], p[1]};
+}
+
 Outcome run_program(std::string_view input, Target target,
                     const Wrapper& wrapper, std::size_t read_size) {
   return run_program(file_with(input), target, wrapper, read_size);

@@ -150,6 +150,16 @@ struct Piece {
 int file_with(std::initializer_list<Piece> pieces);
 inline int file_with(std::string_view text) { return file_with({{text}}); }
 
+// A pipe that does not block, holding input: in for goboard's standard
+// input, and writer, kept open while goboard runs, so that a read past
+// input waits for more instead of finding the end.  The caller closes
+// writer.
+struct WaitingPipe {
+  int in;
+  int writer;
+};
+WaitingPipe waiting_pipe(std::string_view input);
+
 // A file with a name, holding contents, removed when this goes: for a run
 // under strace, which finds a descriptor by its path (strace's -P).
 class NamedFile {

@@ -249,14 +249,10 @@ TEST(WaysOut, FailedWait) {
        "goboard: write error: poll: Cannot allocate memory\n"},
   };
   for (const Case& c : cases) {
-    int in[2];
-    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
-    const std::string input = c.input;
-    ASSERT_EQ(write(in[1], input.data(), input.size()),
-              static_cast<ssize_t>(input.size()));
-    Outcome r = run_program(in[0], Target::kPipe, c.wrapper);
-    close(in[1]);
-    EXPECT_TRUE(r.out == (input.empty() ? menu() : "")) << c.waiting_for;
+    const WaitingPipe in = waiting_pipe(c.input);
+    Outcome r = run_program(in.in, Target::kPipe, c.wrapper);
+    close(in.writer);
+    EXPECT_TRUE(r.out == (*c.input == '\0' ? menu() : "")) << c.waiting_for;
     EXPECT_EQ(r.status, 1) << c.waiting_for;
     EXPECT_EQ(r.err, c.err) << c.waiting_for;
   }
