@@ -130,6 +130,7 @@ TEST(Splice, PacketPipeIsNotSpliced) {
   Trace trace({"-e", "trace=vmsplice"});
   Outcome r = run_program(kBigBoard, Target::kPacketPipe, trace.wrapper());
   EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == menu() + dialogue::board(4000, 2000) + menu());
   EXPECT_EQ(trace.calls().size(), 0u) << "vmsplice(2) into a packet pipe";
 }
 
