@@ -11,7 +11,6 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -426,23 +425,16 @@ TEST(Diagnostic, TimedDevTtyAndItsTerminalShareTheOpenLine) {
   }
 }
 
-// Waits until process pid is in poll(2), or ppoll(2) where the machine
-// has no poll, as /proc shows it; false if it is not within 20 s.
+// Waits until process pid sleeps in poll(2) or ppoll(2), as the kernel
+// function that it waits in shows (/proc/PID/wchan): unlike the number of
+// the call, that is the same for a 32-bit goboard and for one under an
+// emulator.  False if it is not within 20 s.
 bool wait_until_polling(int pid) {
   for (int waited = 0; waited < 20000; ++waited) {
-    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    if (call >> number) {
-#ifdef SYS_poll
-      if (number == SYS_poll) return true;
-#endif
-#ifdef SYS_ppoll
-      if (number == SYS_ppoll) return true;
-#endif
-#ifdef SYS_ppoll_time64
-      if (number == SYS_ppoll_time64) return true;
-#endif
-    }
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string function;
+    if (wchan >> function && function.find("poll") != std::string::npos)
+      return true;
     usleep(1000);
   }
   return false;
