@@ -11,13 +11,20 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
 
-// A run is handed over from the buffer.
+// A run is handed over from the stretch, which holds no more than the
+// buffer.
 static_assert(kOutputBufferSize <= kLongestRepeated);
 
 // The most bytes of whole copies that a run longer than the buffer is
 // written from: few enough to stay in the core's cache while they are
 // written again and again.
 constexpr std::size_t kStretch = std::size_t{256} * 1024;
+
+// How many copies of a unit of n bytes a stretch holds: as many as
+// kStretch bytes take, or one of a longer unit.
+constexpr std::size_t stretch_copies(std::size_t n) {
+  return std::max<std::size_t>(kStretch / n, 1);
+}
 
 // buf[0, len) are the bytes put that have not been written yet.
 struct OutputBuffer {
@@ -32,8 +39,17 @@ struct InputBuffer {
   bool ended;  // read(2) has said so; it is not asked again
 };
 
+// Whole copies of the unit of the last run that went out from a stretch,
+// stretch_copies() of them.  Only stretch_of() writes them, so they stay
+// good for the next run of the same unit.
+struct Stretch {
+  char buf[kOutputBufferSize];
+  std::size_t unit;  // the bytes in a copy, or 0 before the first run
+};
+
 OutputBuffer out;
 InputBuffer in;
+Stretch stretch;
 
 // Makes unread input available.  The output is written out first, since
 // the read may wait for the user.  Returns false at the end of the input.
@@ -59,6 +75,21 @@ inline int peek() {
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// The stretch for a run of copies of the n bytes at p, built only for
+// another unit than the last run's: a board of rows longer than the
+// buffer writes one run of the same glyph a row, and building its
+// stretch anew each time paused goboard long enough for the pipe's
+// reader to empty the pipe and sleep (1000 x 1000000 into cat, bench/run
+// with bench/patches/stretch-each-run.patch).
+const char* stretch_of(const char* p, std::size_t n) {
+  if (n != stretch.unit || std::memcmp(stretch.buf, p, n) != 0) {
+    std::memcpy(stretch.buf, p, n);
+    repeat_in_place(stretch.buf, n, stretch_copies(n) * n);
+    stretch.unit = n;
+  }
+  return stretch.buf;
+}
 
 // Consumes input up to and including the next newline.
 void discard_line() {
@@ -126,28 +157,23 @@ void console_internal::put_again(std::size_t n, std::uint64_t count) {
     out.len = start + static_cast<std::size_t>(copies) * n;
     return;
   }
-  // What comes before the unit goes out, and the unit moves to the front
-  // where it lies clear of it.  The copies that the buffer then holds stay
-  // in it; a run longer than that goes out whole, from a stretch of whole
-  // copies, as often as it is wanted whole, then the copies left over.
+  // What comes before the unit goes out.  Copies that the buffer then
+  // holds are built at its front and stay in it; a run longer than that
+  // goes out whole from the stretch, as often as it is wanted whole, then
+  // the copies left over.
   sys_write(out.buf, start);
-  char* stretch = out.buf + start;
-  if (start >= n) {
-    std::memcpy(out.buf, stretch, n);
-    stretch = out.buf;
-    if (copies <= kOutputBufferSize / n) {
-      repeat_in_place(out.buf, n, static_cast<std::size_t>(copies) * n);
-      out.len = static_cast<std::size_t>(copies) * n;
-      return;
-    }
+  if (copies <= kOutputBufferSize / n) {
+    std::memmove(out.buf, out.buf + start, n);
+    repeat_in_place(out.buf, n, static_cast<std::size_t>(copies) * n);
+    out.len = static_cast<std::size_t>(copies) * n;
+    return;
   }
-  const auto fit = static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::max<std::size_t>(kStretch / n, 1), copies));
-  repeat_in_place(stretch, n, fit * n);
-  sys_write_repeated(stretch, fit * n, copies / fit, n);
+  // The stretch holds no more than the buffer, so fewer than the run.
+  const std::size_t fit = stretch_copies(n);
+  const char* copy = stretch_of(out.buf + start, n);
+  sys_write_repeated(copy, fit * n, copies / fit, n);
   if (copies % fit > 0)
-    sys_write_repeated(stretch, static_cast<std::size_t>(copies % fit) * n, 1,
-                       n);
+    sys_write_repeated(copy, static_cast<std::size_t>(copies % fit) * n, 1, n);
   out.len = 0;
 }
 
