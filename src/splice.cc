@@ -26,13 +26,14 @@ namespace {
 // output.
 bool splicing = true;
 
-// The pages that a stretch is spliced from: 2 MiB, aligned to that size,
+// The pages that stretches are spliced from: 2 MiB, aligned to that size,
 // which is one huge page where the kernel's huge pages are 2 MiB (x86-64,
 // and arm64 with 4 KiB pages).  Elsewhere, as with the 512 MiB huge pages
 // of arm64 with 64 KiB pages, they are small pages, which work as well but
 // cost the kernel a reference count each.  The pipe's reader may see them
 // long after vmsplice(2) returns, so once filled they are never written
-// again: another stretch gets fresh pages, and the old ones are unmapped,
+// again: each stretch starts on the first page after the last one, and
+// once they are used up, new pages are mapped and the old ones unmapped,
 // to live on in the pipe, which holds its own references, until they are
 // read.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -40,10 +41,12 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // The pages hold any stretch that the console hands over.
 static_assert(kLongestRepeated <= kHugePage);
 
-// The pages of the last stretch: size bytes of whole copies of their
-// first unit bytes.
+// The pages, and the last stretch in them: size bytes at last, whole
+// copies of their first unit bytes.
 struct Region {
-  char* base;
+  char* base;        // kHugePage bytes, or nullptr where none were had
+  std::size_t used;  // the bytes from base that stretches took, in pages
+  const char* last;  // nullptr before the first stretch in these pages
   std::size_t size;
   std::size_t unit;
 };
@@ -106,19 +109,37 @@ char* map_huge_page() {
   return start + head;
 }
 
-// The n bytes at p, whole copies of a unit of unit bytes, in pages that
-// will not be written again, or nullptr if none can be had.  The last
-// stretch serves every later one of the same unit that is no longer: a
-// board of long rows splices the same stretch, and then the start of it,
-// once a row (bench/compare with bench/patches/no-region-cache.patch).
-const char* region_holding(const char* p, std::size_t n, std::size_t unit) {
-  if (region.base != nullptr && unit == region.unit && n <= region.size &&
-      std::memcmp(region.base, p, unit) == 0)
-    return region.base;
-  if (region.base != nullptr) munmap(region.base, kHugePage);
-  region = {map_huge_page(), n, unit};
-  if (region.base != nullptr) std::memcpy(region.base, p, n);
-  return region.base;
+// Whether the last stretch holds the n bytes at p, whole copies of a unit
+// of unit bytes: it serves every later stretch of the same unit that is
+// no longer, so a board of long rows splices the same stretch, and then
+// the start of it, once a row (bench/compare with
+// bench/patches/no-region-cache.patch).
+bool last_stretch_holds(const char* p, std::size_t n, std::size_t unit) {
+  return region.last != nullptr && unit == region.unit && n <= region.size &&
+         std::memcmp(region.last, p, unit) == 0;
+}
+
+// Copies the n bytes at p, whole copies of a unit of unit bytes, into
+// pages that will not be written again, and returns where, or nullptr if
+// none can be had.  The stretch goes after the last one while the pages
+// have room: a huge page costs its fault, and on a virtual machine at
+// times far more, so a board's three kinds of rows take one and not three
+// (bench/run with bench/patches/region-each-stretch.patch).
+const char* new_stretch(const char* p, std::size_t n, std::size_t unit) {
+  if (region.base == nullptr || kHugePage - region.used < n) {
+    if (region.base != nullptr) munmap(region.base, kHugePage);
+    region = {map_huge_page(), 0, nullptr, 0, 0};
+    if (region.base == nullptr) return nullptr;
+  }
+  char* stretch = region.base + region.used;
+  std::memcpy(stretch, p, n);
+  // Each stretch starts on a page, as the calls that splice it do.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  region.used += (n + page - 1) / page * page;
+  region.last = stretch;
+  region.size = n;
+  region.unit = unit;
+  return stretch;
 }
 
 // The largest pipe that an unprivileged process may ask for: the reader
@@ -127,8 +148,7 @@ const char* region_holding(const char* p, std::size_t n, std::size_t unit) {
 constexpr int kPipeSize = 1 << 20;
 
 // Grows the pipe to kPipeSize.  A pipe that its reader made larger stays
-// as it is.  Each repeated write asks, rather than a flag saying that one
-// did: a pipe grown already costs one fcntl(2) to say so.
+// as it is.
 void grow_pipe() {
   if (fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeSize)
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeSize);
@@ -167,9 +187,17 @@ std::size_t splice_stretch(const char* p, std::size_t n, Retry& retry) {
 std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times,
                             std::size_t unit) {
   if (!splicing) return times;
-  const char* pages = region_holding(p, n, unit);
-  if (pages == nullptr) return times;
-  grow_pipe();
+  const char* pages = region.last;
+  if (!last_stretch_holds(p, n, unit)) {
+    pages = new_stretch(p, n, unit);
+    if (pages == nullptr) return times;
+    // The pipe's size is asked at each new stretch, as at each board,
+    // since its reader may shrink it between two, and not at the stretch
+    // that each long row splices again: fcntl(2) waits for the reader to
+    // let go of the pipe (bench/run with
+    // bench/patches/pipe-size-each-call.patch).
+    grow_pipe();
+  }
   // One bound over all the copies, as over one write.
   Retry retry(STDOUT_FILENO, POLLOUT);
   for (; times > 0; --times) {

@@ -193,9 +193,10 @@ bool maps_pages(const Call& call) {
 // Pages refused once, as by a machine short of memory for a moment, leave
 // that stretch to writev(2), and the next stretch asks for pages again:
 // the rest of the board's rows, fewer than a stretch, get pages of their
-// own, and the next board's stretch of the same rows, which those pages
-// are too short for, gets new ones.  Which mapping of the run is goboard's
-// first is found by a run that refuses nothing.
+// own, and the next board's stretch of the same rows, which that stretch
+// is too short for, goes after it in the same pages, and is spliced.
+// Which mapping of the run is goboard's first is found by a run that
+// refuses nothing.
 TEST(Splice, RefusedPagesAreAskedForAgain) {
   if (!GOBOARD_SPLICES) GTEST_SKIP() << "goboard is built without vmsplice(2)";
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
@@ -226,11 +227,13 @@ TEST(Splice, RefusedPagesAreAskedForAgain) {
   }
   // A mapping that fails returns -1; one that works, an address, which
   // reads as no number.
-  ASSERT_EQ(pages.size(), 3u) << "mappings of pages to splice from";
+  ASSERT_EQ(pages.size(), 2u) << "mappings of pages to splice from";
   EXPECT_EQ(pages[0], -1) << "the mapping refused";
   EXPECT_GE(pages[1], 0) << "the mapping for the rest of the rows";
-  EXPECT_GE(pages[2], 0) << "the mapping for the next board's stretch";
-  EXPECT_GT(spliced, static_cast<long long>(expected.size() / 4));
+  // The first board's rest is a fortieth of it; the second board is half
+  // of what is written.
+  EXPECT_GT(spliced, static_cast<long long>(expected.size() / 4))
+      << "bytes spliced: the next board's stretch went by writev(2)";
 }
 
 // Runs goboard on input, its standard output on a pipe, under wrapper, in
@@ -432,7 +435,10 @@ TEST(Splice, SmallPipeIsGrown) {
 }
 
 // A reader may shrink its pipe between two boards, so the size is asked
-// at each board that splices, not only at the first.
+// at each new stretch, not only at the first: here at each kind of row,
+// top, middle and bottom, of each board.  It is not asked again at the
+// second middle row, which splices the same stretch again: fcntl(2) waits
+// for the reader to let go of the pipe.
 TEST(Splice, PipeSizeIsAskedAtEveryBoard) {
   if (!GOBOARD_SPLICES) GTEST_SKIP() << "goboard is built without vmsplice(2)";
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
@@ -441,8 +447,8 @@ TEST(Splice, PipeSizeIsAskedAtEveryBoard) {
   std::string answers;
   std::string expected = menu();
   for (int i = 0; i < kBoards; ++i) {
-    answers += "2\n2000 1999\n";
-    expected += dialogue::board(2000, 1999) + menu();
+    answers += "2\n3 600000\n";
+    expected += dialogue::board(3, 600000) + menu();
   }
   Outcome r = run_program(answers + "0\n", Target::kPipe, trace.wrapper());
   EXPECT_EQ(r.status, 0);
@@ -451,8 +457,8 @@ TEST(Splice, PipeSizeIsAskedAtEveryBoard) {
   for (const Call& call : trace.calls())
     if (call.first == 1 && call.args.find("F_GETPIPE_SZ") != std::string::npos)
       ++asked;
-  EXPECT_GE(asked, kBoards)
-      << "the pipe's size, asked for " << kBoards << " boards";
+  EXPECT_EQ(asked, 3 * kBoards)
+      << "the pipe's size, asked for " << kBoards << " boards of 4 rows";
 }
 
 // Each board of rows of a new length splices a stretch of its own, and
