@@ -157,18 +157,19 @@ void console_internal::put_again(std::size_t n, std::uint64_t count) {
     out.len = start + static_cast<std::size_t>(copies) * n;
     return;
   }
-  // What comes before the unit goes out.  Copies that the buffer then
-  // holds are built at its front and stay in it; a run longer than that
-  // goes out whole from the stretch, as often as it is wanted whole, then
-  // the copies left over.
+  // What comes before the unit goes out.  Where the unit then moves to the
+  // front clear of itself, the copies that the buffer holds are built
+  // there and stay in it; a run longer than that goes out whole from the
+  // stretch, as often as it is wanted whole, then the copies left over.
   sys_write(out.buf, start);
-  if (copies <= kOutputBufferSize / n) {
-    std::memmove(out.buf, out.buf + start, n);
+  if (start >= n && copies <= kOutputBufferSize / n) {
+    std::memcpy(out.buf, out.buf + start, n);
     repeat_in_place(out.buf, n, static_cast<std::size_t>(copies) * n);
     out.len = static_cast<std::size_t>(copies) * n;
     return;
   }
-  // The stretch holds no more than the buffer, so fewer than the run.
+  // More copies than the buffer holds after start, so no fewer than the
+  // stretch holds.
   const std::size_t fit = stretch_copies(n);
   const char* copy = stretch_of(out.buf + start, n);
   sys_write_repeated(copy, fit * n, copies / fit, n);

@@ -41,6 +41,13 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // The pages hold any stretch that the console hands over.
 static_assert(kLongestRepeated <= kHugePage);
 
+// Each stretch starts at a multiple of kPage from the start of the pages,
+// and so on a page, as the calls that splice it do: 64 KiB is the largest
+// page of Linux on the machines goboard is built for (arm64 and ppc64el
+// may have it), and a multiple of each smaller one.  A stretch shorter
+// than that takes 64 KiB all the same; most are 256 KiB.
+constexpr std::size_t kPage = std::size_t{64} << 10;
+
 // The pages, and the last stretch in them: size bytes at last, whole
 // copies of their first unit bytes.
 struct Region {
@@ -133,9 +140,7 @@ const char* new_stretch(const char* p, std::size_t n, std::size_t unit) {
   }
   char* stretch = region.base + region.used;
   std::memcpy(stretch, p, n);
-  // Each stretch starts on a page, as the calls that splice it do.
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  region.used += (n + page - 1) / page * page;
+  region.used += (n + kPage - 1) / kPage * kPage;
   region.last = stretch;
   region.size = n;
   region.unit = unit;
