@@ -80,8 +80,8 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // another unit than the last run's: a board of rows longer than the
 // buffer writes one run of the same glyph a row, and building its
 // stretch anew each time paused goboard long enough for the pipe's
-// reader to empty the pipe and sleep (1000 x 1000000 into cat, bench/run
-// with bench/patches/stretch-each-run.patch).
+// reader to empty the pipe and sleep (bench/compare 31 1000x1000000 cat
+// bench/patches/stretch-each-run.patch).
 const char* stretch_of(const char* p, std::size_t n) {
   if (n != stretch.unit || std::memcmp(stretch.buf, p, n) != 0) {
     std::memcpy(stretch.buf, p, n);

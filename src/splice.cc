@@ -129,9 +129,10 @@ bool last_stretch_holds(const char* p, std::size_t n, std::size_t unit) {
 // Copies the n bytes at p, whole copies of a unit of unit bytes, into
 // pages that will not be written again, and returns where, or nullptr if
 // none can be had.  The stretch goes after the last one while the pages
-// have room: a huge page costs its fault, and on a virtual machine at
-// times far more, so a board's three kinds of rows take one and not three
-// (bench/run with bench/patches/region-each-stretch.patch).
+// have room, so that a board's three kinds of rows take one huge page and
+// not three: the fault that clears each took a tenth of goboard's time in
+// some runs here (bench/compare 31 1000x1000000 cat
+// bench/patches/region-each-stretch.patch).
 const char* new_stretch(const char* p, std::size_t n, std::size_t unit) {
   if (region.base == nullptr || kHugePage - region.used < n) {
     if (region.base != nullptr) munmap(region.base, kHugePage);
