@@ -154,7 +154,8 @@ const char* new_stretch(const char* p, std::size_t n, std::size_t unit) {
 constexpr int kPipeSize = 1 << 20;
 
 // Grows the pipe to kPipeSize.  A pipe that its reader made larger stays
-// as it is.
+// as it is.  Each repeated write asks, rather than a flag saying that one
+// did: a pipe grown already costs one fcntl(2) to say so.
 void grow_pipe() {
   if (fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeSize)
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeSize);
@@ -193,17 +194,10 @@ std::size_t splice_stretch(const char* p, std::size_t n, Retry& retry) {
 std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times,
                             std::size_t unit) {
   if (!splicing) return times;
-  const char* pages = region.last;
-  if (!last_stretch_holds(p, n, unit)) {
-    pages = new_stretch(p, n, unit);
-    if (pages == nullptr) return times;
-    // The pipe's size is asked at each new stretch, as at each board,
-    // since its reader may shrink it between two, and not at the stretch
-    // that each long row splices again: fcntl(2) waits for the reader to
-    // let go of the pipe (bench/run with
-    // bench/patches/pipe-size-each-call.patch).
-    grow_pipe();
-  }
+  const char* pages =
+      last_stretch_holds(p, n, unit) ? region.last : new_stretch(p, n, unit);
+  if (pages == nullptr) return times;
+  grow_pipe();
   // One bound over all the copies, as over one write.
   Retry retry(STDOUT_FILENO, POLLOUT);
   for (; times > 0; --times) {
