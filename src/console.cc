@@ -26,10 +26,12 @@ constexpr std::size_t stretch_copies(std::size_t n) {
   return std::max<std::size_t>(kStretch / n, 1);
 }
 
-// buf[0, len) are the bytes put that have not been written yet.
+// The bytes put that have not been written yet: the first left_over
+// bytes of the stretch, copies that a run left over, then buf[0, len).
 struct OutputBuffer {
   char buf[kOutputBufferSize];
   std::size_t len;
+  std::size_t left_over;
 };
 
 struct InputBuffer {
@@ -40,8 +42,9 @@ struct InputBuffer {
 };
 
 // Whole copies of the unit of the last run that went out from a stretch,
-// stretch_copies() of them.  Only stretch_of() writes them, so they stay
-// good for the next run of the same unit.
+// stretch_copies() of them.  Only stretch_of() writes them, after the
+// copies that the last run left over have gone out, so they stay good
+// for those and for the next run of the same unit.
 struct Stretch {
   char buf[kOutputBufferSize];
   std::size_t unit;  // the bytes in a copy, or 0 before the first run
@@ -75,6 +78,17 @@ inline int peek() {
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Writes out the copies that a run left over and the first n bytes of
+// the buffer, which stay where they are.
+void write_front(std::size_t n) {
+  if (out.left_over == 0) {
+    sys_write(out.buf, n);
+    return;
+  }
+  sys_write_run_end(stretch.buf, out.left_over, stretch.unit, out.buf, n);
+  out.left_over = 0;
+}
 
 // The stretch for a run of copies of the n bytes at p, built only for
 // another unit than the last run's: a board of rows longer than the
@@ -160,8 +174,10 @@ void console_internal::put_again(std::size_t n, std::uint64_t count) {
   // What comes before the unit goes out.  Where the unit then moves to the
   // front clear of itself, the copies that the buffer holds are built
   // there and stay in it; a run longer than that goes out whole from the
-  // stretch, as often as it is wanted whole, then the copies left over.
-  sys_write(out.buf, start);
+  // stretch, as often as it is wanted whole.  The copies left over go out
+  // with what is put after them, so that a long row's end and the next
+  // row's start go with the row's last copies, in the same call.
+  write_front(start);
   if (start >= n && copies <= kOutputBufferSize / n) {
     std::memcpy(out.buf, out.buf + start, n);
     repeat_in_place(out.buf, n, static_cast<std::size_t>(copies) * n);
@@ -173,13 +189,12 @@ void console_internal::put_again(std::size_t n, std::uint64_t count) {
   const std::size_t fit = stretch_copies(n);
   const char* copy = stretch_of(out.buf + start, n);
   sys_write_repeated(copy, fit * n, copies / fit, n);
-  if (copies % fit > 0)
-    sys_write_repeated(copy, static_cast<std::size_t>(copies % fit) * n, 1, n);
+  out.left_over = static_cast<std::size_t>(copies % fit) * n;
   out.len = 0;
 }
 
 void out_flush() {
-  sys_write(out.buf, out.len);
+  write_front(out.len);
   out.len = 0;
 }
 
@@ -219,6 +234,7 @@ void quit(int status, const char* message) {
 
 void console_restart() {
   out.len = 0;
+  out.left_over = 0;
   in.pos = in.end = 0;
   in.ended = false;
 }

@@ -7,13 +7,16 @@
 // before typing, and a script that has sent its answers ahead, which one
 // read(2) takes, does not pay a system call for each prompt.  A run of
 // copies that the buffer cannot hold goes out whole, from a stretch of
-// copies built in it.  A failed write ends the process with status 1.
+// copies that the console keeps for the next run of the same unit, and
+// the copies that fill no whole stretch go out with what is put after
+// them.  A failed write ends the process with status 1.
 //
 // What holds between any two calls:
 // - Bytes reach standard output in the order in which they were put, and
 //   none is lost: a write that fails ends the process.
-// - The buffer holds exactly the bytes put that have not been written
-//   yet, and they are the last bytes put.
+// - The bytes put that have not been written yet are the copies that a
+//   run left over, at the start of the stretch, then exactly those that
+//   the buffer holds, and they are the last bytes put.
 // - Everything put has been written before each read(2) of standard
 //   input.
 // - No caller holds a pointer into the buffer.  The only one it is given

@@ -48,14 +48,18 @@ static_assert(kLongestRepeated <= kHugePage);
 // than that takes 64 KiB all the same; most are 256 KiB.
 constexpr std::size_t kPage = std::size_t{64} << 10;
 
-// The pages, and the last stretch in them: size bytes at last, whole
-// copies of their first unit bytes.
+// The pages, the last stretch in them, and the last piece cut from that
+// stretch (splice_run_end()).
 struct Region {
-  char* base;        // kHugePage bytes, or nullptr where none were had
-  std::size_t used;  // the bytes from base that stretches took, in pages
-  const char* last;  // nullptr before the first stretch in these pages
-  std::size_t size;
-  std::size_t unit;
+  char* base;          // kHugePage bytes, or nullptr where none were had
+  std::size_t used;    // the bytes from base already taken, in kPage
+  const char* last;    // nullptr before the first stretch in these pages
+  std::size_t size;    // the stretch's bytes, whole copies of their first
+  std::size_t unit;    // unit bytes
+  const char* piece;   // nullptr before the first piece of this stretch
+  std::size_t copies;  // the piece holds the stretch's bytes from the last
+                       // kPage before copies to copies, then
+  std::size_t text;    // text bytes
 };
 
 Region region;
@@ -126,26 +130,55 @@ bool last_stretch_holds(const char* p, std::size_t n, std::size_t unit) {
          std::memcmp(region.last, p, unit) == 0;
 }
 
-// Copies the n bytes at p, whole copies of a unit of unit bytes, into
-// pages that will not be written again, and returns where, or nullptr if
-// none can be had.  The stretch goes after the last one while the pages
-// have room, so that a board's three kinds of rows take one huge page and
-// not three: the fault that clears each took a tenth of goboard's time in
-// some runs here (bench/compare 31 1000x1000000 cat
-// bench/patches/region-each-stretch.patch).
-const char* new_stretch(const char* p, std::size_t n, std::size_t unit) {
+// Room for n bytes, at most kHugePage, in pages that will not be written
+// again, after what they hold, or nullptr if no pages can be had.  Where
+// they have no room left, new pages are mapped, which hold no stretch.
+// A new stretch thus goes after the last one, so that a board's three
+// kinds of rows take one huge page and not three: the fault that clears
+// each took a tenth of goboard's time in some runs here (bench/compare 31
+// 1000x1000000 cat bench/patches/region-each-stretch.patch).
+char* room_for(std::size_t n) {
   if (region.base == nullptr || kHugePage - region.used < n) {
     if (region.base != nullptr) munmap(region.base, kHugePage);
-    region = {map_huge_page(), 0, nullptr, 0, 0};
+    region = {map_huge_page(), 0, nullptr, 0, 0, nullptr, 0, 0};
     if (region.base == nullptr) return nullptr;
   }
-  char* stretch = region.base + region.used;
-  std::memcpy(stretch, p, n);
+  char* at = region.base + region.used;
   region.used += (n + kPage - 1) / kPage * kPage;
+  return at;
+}
+
+// Copies the n bytes at p, whole copies of a unit of unit bytes, into
+// pages that will not be written again, as the last stretch, and returns
+// where, or nullptr if none can be had.
+const char* new_stretch(const char* p, std::size_t n, std::size_t unit) {
+  char* stretch = room_for(n);
+  if (stretch == nullptr) return nullptr;
+  std::memcpy(stretch, p, n);
   region.last = stretch;
   region.size = n;
   region.unit = unit;
+  region.piece = nullptr;
   return stretch;
+}
+
+// The bytes from whole to n of the n at p, which the last stretch holds,
+// then the len bytes at text, in pages that will not be written again,
+// or nullptr if none can be had: the last piece again where it holds the
+// same, as at the end of each long row, or a new one.
+const char* piece_holding(const char* p, std::size_t whole, std::size_t n,
+                          const char* text, std::size_t len) {
+  if (region.piece != nullptr && region.copies == n && region.text == len &&
+      std::memcmp(region.piece + (n - whole), text, len) == 0)
+    return region.piece;
+  char* piece = room_for(n - whole + len);
+  if (piece == nullptr) return nullptr;
+  std::memcpy(piece, p + whole, n - whole);
+  std::memcpy(piece + (n - whole), text, len);
+  region.piece = piece;
+  region.copies = n;
+  region.text = len;
+  return piece;
 }
 
 // The largest pipe that an unprivileged process may ask for: the reader
@@ -189,6 +222,13 @@ std::size_t splice_stretch(const char* p, std::size_t n, Retry& retry) {
   return done;
 }
 
+// Splices the n bytes at p as splice_stretch() does, and writes by
+// writev(2) those that vmsplice(2) was refused.
+void splice_or_write(const char* p, std::size_t n, Retry& retry) {
+  const std::size_t done = splice_stretch(p, n, retry);
+  if (done < n) sys_write(p + done, n - done);
+}
+
 }  // namespace
 
 std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times,
@@ -200,14 +240,28 @@ std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times,
   grow_pipe();
   // One bound over all the copies, as over one write.
   Retry retry(STDOUT_FILENO, POLLOUT);
-  for (; times > 0; --times) {
-    const std::size_t done = splice_stretch(pages, n, retry);
-    if (done < n) {
-      sys_write(pages + done, n - done);
-      return times - 1;
-    }
+  for (; times > 0 && splicing; --times) splice_or_write(pages, n, retry);
+  return times;
+}
+
+bool splice_run_end(const char* p, std::size_t n, std::size_t unit,
+                    const char* text, std::size_t len) {
+  // The pipe's size was asked for the run, as the stretch was spliced.
+  if (!splicing || !last_stretch_holds(p, n, unit)) return false;
+  Retry retry(STDOUT_FILENO, POLLOUT);
+  // The copies' whole kPage go from the stretch itself; only the rest is
+  // copied, with the text, and then once for all the rows that end alike.
+  const std::size_t whole = n / kPage * kPage;
+  splice_or_write(region.last, whole, retry);
+  const char* piece =
+      splicing ? piece_holding(p, whole, n, text, len) : nullptr;
+  if (piece == nullptr) {
+    sys_write(p + whole, n - whole);
+    sys_write(text, len);
+    return true;
   }
-  return 0;
+  splice_or_write(piece, n - whole + len, retry);
+  return true;
 }
 
 #endif  // GOBOARD_VMSPLICE

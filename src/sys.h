@@ -46,6 +46,15 @@ inline constexpr std::size_t kLongestRepeated = std::size_t{1} << 20;
 void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times,
                         std::size_t unit);
 
+// Writes the n bytes at p, then the len bytes at text: the copies that
+// end a run, at most kLongestRepeated bytes and whole copies of their
+// first unit bytes, as the start of a stretch last given to
+// sys_write_repeated() is, and what was put after them.  Where that
+// stretch's pages are spliced into a pipe, so are these bytes.  Both may
+// be reused once it returns.
+void sys_write_run_end(const char* p, std::size_t n, std::size_t unit,
+                       const char* text, std::size_t len);
+
 // -----------------------------------------------------------------------------
 // The end of the process, in diagnostic.cc.
 // -----------------------------------------------------------------------------
@@ -154,13 +163,25 @@ class Retry {
 // bytes, into the pipe on standard output, and returns how many copies are
 // left for writev(2): none, unless vmsplice(2) was refused or no pages
 // could be had.
+//
+// Splices the end of a run, as sys_write_run_end() says, into the pipe on
+// standard output, and returns true, or returns false, having written
+// nothing, where the last stretch spliced does not hold its copies, or
+// vmsplice(2) was refused before.
 #if GOBOARD_VMSPLICE
 std::uint64_t splice_copies(const char* p, std::size_t n, std::uint64_t times,
                             std::size_t unit);
+bool splice_run_end(const char* p, std::size_t n, std::size_t unit,
+                    const char* text, std::size_t len);
 #else
 inline std::uint64_t splice_copies(const char* /*p*/, std::size_t /*n*/,
                                    std::uint64_t times, std::size_t /*unit*/) {
   return times;
+}
+inline bool splice_run_end(const char* /*p*/, std::size_t /*n*/,
+                           std::size_t /*unit*/, const char* /*text*/,
+                           std::size_t /*len*/) {
+  return false;
 }
 #endif
 

@@ -315,6 +315,15 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times,
   write_copies(p, n, times);
 }
 
+void sys_write_run_end(const char* p, std::size_t n, std::size_t unit,
+                       const char* text, std::size_t len) {
+  if (output().kind == OutputKind::kPipe &&
+      splice_run_end(p, n, unit, text, len))
+    return;
+  sys_write(p, n);
+  sys_write(text, len);
+}
+
 // The failures are counted over the whole line, not started again by each
 // write that moves bytes: a real standard error fails only before a wait
 // that ends with room, a pipe takes the line of at most 511 bytes whole,

@@ -64,6 +64,12 @@ void sys_write_repeated(const char* p, std::size_t n, std::uint64_t times,
   for (; times > 0; --times) sys_write(p, n);
 }
 
+void sys_write_run_end(const char* p, std::size_t n, std::size_t /*unit*/,
+                       const char* text, std::size_t len) {
+  sys_write(p, n);
+  sys_write(text, len);
+}
+
 void platform_write_error(const char* p, std::size_t n) {
   process.session.err.append(p, n);
 }

@@ -130,22 +130,34 @@ TEST(Splice, PipeThatWaitsNowAndThenIsSplicedToTheEnd) {
       << "vmsplice(2) carried " << spliced << " bytes, writev(2) " << written;
 }
 
-// A row longer than the output buffer is spliced whole, the copies of its
-// inner glyph that fill no whole stretch too: writev(2) carries only the
-// texts and the glyphs at the rows' ends, a few hundred bytes of 8 MB.
+// A row longer than the output buffer is spliced whole: the copies of its
+// inner glyph that fill no whole stretch too, and its end, with the next
+// row's start.  writev(2) carries only the texts before the first row,
+// a few hundred bytes of 8 MB or 32 MB, in as many calls for 4 rows as for
+// 16.
 TEST(Splice, RowsLongerThanTheBufferAreSplicedWhole) {
   if (!GOBOARD_SPLICES) GTEST_SKIP() << "goboard is built without vmsplice(2)";
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  Trace trace({"-e", "trace=vmsplice,writev"});
-  Outcome r = run_program("2\n3 1000000\n0\n", Target::kPipe, trace.wrapper());
-  const std::string expected = menu() + dialogue::board(3, 1000000) + menu();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out == expected);
-  const std::vector<Call> calls = trace.calls();
-  const long long written = bytes_taken(calls, "writev", 1);
-  EXPECT_EQ(bytes_taken(calls, "vmsplice", 1) + written,
-            static_cast<long long>(expected.size()));
-  EXPECT_LT(written, 4096) << "bytes written by writev(2)";
+  std::vector<long long> writes;
+  for (const int length : {3, 15}) {
+    Trace trace({"-e", "trace=vmsplice,writev"});
+    Outcome r = run_program("2\n" + std::to_string(length) + " 1000000\n0\n",
+                            Target::kPipe, trace.wrapper());
+    const std::string expected =
+        menu() + dialogue::board(length, 1000000) + menu();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == expected) << length << " x 1000000";
+    const std::vector<Call> calls = trace.calls();
+    const long long written = bytes_taken(calls, "writev", 1);
+    EXPECT_EQ(bytes_taken(calls, "vmsplice", 1) + written,
+              static_cast<long long>(expected.size()));
+    EXPECT_LT(written, 4096) << "bytes written by writev(2)";
+    writes.push_back(std::count_if(
+        calls.begin(), calls.end(),
+        [](const Call& c) { return c.name == "writev" && c.first == 1; }));
+  }
+  EXPECT_EQ(writes[0], writes[1])
+      << "calls of writev(2) for 4 rows and for 16: a call a row";
 }
 
 // A pipe in packet mode (O_DIRECT) gives each read at most one packet, and
