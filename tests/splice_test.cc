@@ -203,49 +203,84 @@ bool maps_pages(const Call& call) {
 }
 
 // Pages refused once, as by a machine short of memory for a moment, leave
-// that stretch to writev(2), and the next stretch asks for pages again:
-// the rest of the board's rows, fewer than a stretch, get pages of their
-// own, and the next board's stretch of the same rows, which that stretch
-// is too short for, goes after it in the same pages, and is spliced.
-// Which mapping of the run is goboard's first is found by a run that
-// refuses nothing.
+// what was to be copied into them to writev(2), and the next stretch asks
+// for pages again and is spliced.  In the first case the first board's
+// stretch is refused, and the copies left over after it go by writev(2)
+// too; in the second, the pages for the end of a long row, with the next
+// row's start, once a first board and a long one have used up the first.
+// Which mapping of the run is refused is found by a run that refuses
+// nothing.
 TEST(Splice, RefusedPagesAreAskedForAgain) {
   if (!GOBOARD_SPLICES) GTEST_SKIP() << "goboard is built without vmsplice(2)";
   if (std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  const std::string input = "2\n2000 1999\n2\n2000 1999\n0\n";
+  struct Case {
+    std::vector<std::pair<int, int>> boards;
+    std::size_t refused;  // which mapping of pages, from 0
+    std::size_t mappings;
+  };
+  const Case cases[] = {
+      {{{2000, 1999}, {2000, 1999}}, 0, 2},
+      {{{5, 200000}, {3, 1000000}, {3, 1000000}}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    std::string input;
+    std::string expected = menu();
+    for (const auto& [length, width] : c.boards) {
+      input +=
+          "2\n" + std::to_string(length) + " " + std::to_string(width) + "\n";
+      expected += dialogue::board(length, width) + menu();
+    }
+    input += "0\n";
+    Trace clean({"-e", "trace=mmap,mmap2"});
+    ASSERT_EQ(run_program(input, Target::kPipe, clean.wrapper()).status, 0);
+    const std::vector<Call> maps = clean.calls();
+    auto refused = std::find_if(maps.begin(), maps.end(), maps_pages);
+    for (std::size_t i = 0; i < c.refused && refused != maps.end(); ++i)
+      refused = std::find_if(refused + 1, maps.end(), maps_pages);
+    ASSERT_NE(refused, maps.end())
+        << "too few mappings of pages to splice from";
+    const auto nth =
+        std::count_if(maps.begin(), refused + 1,
+                      [&](const Call& m) { return m.name == refused->name; });
+    Trace trace({"-e", "trace=" + refused->name + ",vmsplice", "-e",
+                 "inject=" + refused->name +
+                     ":error=ENOMEM:when=" + std::to_string(nth)});
+    Outcome r = run_program(input, Target::kPipe, trace.wrapper());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.size(), expected.size());
+    EXPECT_TRUE(r.out == expected) << "mapping " << c.refused << " refused";
+    std::vector<long long> pages;
+    long long spliced = 0;
+    for (const Call& call : trace.calls()) {
+      if (maps_pages(call)) pages.push_back(call.result);
+      if (call.name == "vmsplice" && call.result > 0) spliced += call.result;
+    }
+    // A mapping that fails returns -1; one that works, an address, which
+    // reads as no number.
+    ASSERT_EQ(pages.size(), c.mappings) << "mappings of pages to splice from";
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      EXPECT_EQ(pages[i] < 0, i == c.refused) << "mapping " << i;
+    // In each case the boards after the refusal are half of what is
+    // written.
+    EXPECT_GT(spliced, static_cast<long long>(expected.size() / 4))
+        << "bytes spliced: the stretches after the refusal went by writev(2)";
+  }
+}
+
+// Boards of one width share the stretch of their middle rows, and each
+// ends its run with copies of its own left over: 2000 x 1999 leaves 49 of
+// its rows after 30 stretches of 65, 2001 x 1999 leaves 50, and the third
+// board 49 again, each with the bottom row and the menu after them.
+TEST(Splice, RunsOfOneStretchEndApart) {
   const std::string expected = menu() + dialogue::board(2000, 1999) + menu() +
+                               dialogue::board(2001, 1999) + menu() +
                                dialogue::board(2000, 1999) + menu();
-  Trace clean({"-e", "trace=mmap,mmap2"});
-  ASSERT_EQ(run_program(input, Target::kPipe, clean.wrapper()).status, 0);
-  const std::vector<Call> maps = clean.calls();
-  const auto first = std::find_if(maps.begin(), maps.end(), maps_pages);
-  ASSERT_NE(first, maps.end()) << "no mapping of pages to splice from";
-  const auto nth = std::count_if(maps.begin(), first + 1, [&](const Call& c) {
-    return c.name == first->name;
-  });
-  Trace trace(
-      {"-e", "trace=" + first->name + ",vmsplice", "-e",
-       "inject=" + first->name + ":error=ENOMEM:when=" + std::to_string(nth)});
-  Outcome r = run_program(input, Target::kPipe, trace.wrapper());
+  Outcome r = run_program("2\n2000 1999\n2\n2001 1999\n2\n2000 1999\n0\n",
+                          Target::kPipe);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.size(), expected.size());
   EXPECT_TRUE(r.out == expected);
-  std::vector<long long> pages;
-  long long spliced = 0;
-  for (const Call& call : trace.calls()) {
-    if (maps_pages(call)) pages.push_back(call.result);
-    if (call.name == "vmsplice" && call.result > 0) spliced += call.result;
-  }
-  // A mapping that fails returns -1; one that works, an address, which
-  // reads as no number.
-  ASSERT_EQ(pages.size(), 2u) << "mappings of pages to splice from";
-  EXPECT_EQ(pages[0], -1) << "the mapping refused";
-  EXPECT_GE(pages[1], 0) << "the mapping for the rest of the rows";
-  // The first board's rest is a fortieth of it; the second board is half
-  // of what is written.
-  EXPECT_GT(spliced, static_cast<long long>(expected.size() / 4))
-      << "bytes spliced: the next board's stretch went by writev(2)";
 }
 
 // Runs goboard on input, its standard output on a pipe, under wrapper, in
