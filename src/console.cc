@@ -20,6 +20,10 @@ static_assert(kOutputBufferSize <= kLongestRepeated);
 // written again and again.
 constexpr std::size_t kStretch = std::size_t{256} * 1024;
 
+// The stretch's buffer, as large as the output buffer, holds it, and one
+// copy of any unit that the output buffer holds.
+static_assert(kStretch <= kOutputBufferSize);
+
 // How many copies of a unit of n bytes a stretch holds: as many as
 // kStretch bytes take, or one of a longer unit.
 constexpr std::size_t stretch_copies(std::size_t n) {

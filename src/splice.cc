@@ -32,10 +32,10 @@ bool splicing = true;
 // of arm64 with 64 KiB pages, they are small pages, which work as well but
 // cost the kernel a reference count each.  The pipe's reader may see them
 // long after vmsplice(2) returns, so once filled they are never written
-// again: each stretch starts on the first page after the last one, and
-// once they are used up, new pages are mapped and the old ones unmapped,
-// to live on in the pipe, which holds its own references, until they are
-// read.
+// again: each stretch, and each piece of a run's end, goes after the last
+// one, and once they are used up, new pages are mapped and the old ones
+// unmapped, to live on in the pipe, which holds its own references, until
+// they are read.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // The pages hold any stretch that the console hands over.
@@ -56,10 +56,9 @@ struct Region {
   const char* last;    // nullptr before the first stretch in these pages
   std::size_t size;    // the stretch's bytes, whole copies of their first
   std::size_t unit;    // unit bytes
-  const char* piece;   // nullptr before the first piece of this stretch
-  std::size_t copies;  // the piece holds the stretch's bytes from the last
-                       // kPage before copies to copies, then
-  std::size_t text;    // text bytes
+  const char* piece;   // nullptr before the first piece of the stretch,
+  std::size_t copies;  // which holds its bytes up to copies from the last
+  std::size_t text;    // multiple of kPage below, then text bytes
 };
 
 Region region;
