@@ -124,16 +124,9 @@ void discard_line() {
 
 }  // namespace
 
-void put_text(std::string_view text) {
-  if (text.size() > kOutputBufferSize - out.len) {
-    out_flush();
-    if (text.size() > kOutputBufferSize) {
-      sys_write(text.data(), text.size());
-      return;
-    }
-  }
-  std::memcpy(out.buf + out.len, text.data(), text.size());
-  out.len += text.size();
+void console_internal::put_long_text(std::string_view text) {
+  out_flush();
+  sys_write(text.data(), text.size());
 }
 
 void put_newline() {

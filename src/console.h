@@ -39,7 +39,7 @@
 inline constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
 
 // Writes text as it is.
-void put_text(std::string_view text);
+inline void put_text(std::string_view text);
 
 // Writes text and a newline.
 void put_line(std::string_view text);
@@ -113,7 +113,21 @@ char* reserve(std::size_t n);
 // Writes the last n bytes of the buffer count more times; n is not 0.
 void put_again(std::size_t n, std::uint64_t count);
 
+// Writes out the buffer, then text, which the buffer cannot hold.
+void put_long_text(std::string_view text);
+
 }  // namespace console_internal
+
+// Inline, so that -O2 as well as -O3 copies a text whose size the caller
+// knows, as f1()'s whole board, without a call of its own
+// (bench/distribution).
+inline void put_text(std::string_view text) {
+  if (text.size() > kOutputBufferSize) {
+    console_internal::put_long_text(text);
+    return;
+  }
+  std::memcpy(console_internal::reserve(text.size()), text.data(), text.size());
+}
 
 template <typename Fill>
 bool put_filled(std::uint64_t n, std::uint64_t count, Fill fill) {
